@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""How long Kavlin takes from process start to its window being mapped.
+
+Usage: /usr/bin/python3 bench/startup_time.py [BINARY] [-n RUNS] [--locale L]
+
+One private Xvfb serves all runs (its own start-up is not measured).  Each
+run starts the program, takes the moment the X server reports the program's
+top-level window mapped (a MapNotify on the root window, so no polling
+interval is added), checks that it is the window titled "Kavlin double",
+then closes it as a window manager would and waits for it to exit.
+Prints every run and the median, minimum and maximum in milliseconds.
+"""
+
+import argparse
+import os
+import statistics
+import sys
+import time
+
+sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "scripts"))
+import xwin  # noqa: E402
+
+TITLE = "Kavlin double"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("binary", nargs="?",
+                    default=os.path.join(here, "..", "build", "src", "kavlin"))
+    ap.add_argument("-n", "--runs", type=int, default=10)
+    ap.add_argument("--locale", default="ru_RU.UTF-8")
+    args = ap.parse_args()
+    if not os.access(args.binary, os.X_OK):
+        sys.exit(f"no program at {args.binary}: build it first")
+
+    times = []
+    with xwin.Session() as s:
+        for i in range(args.runs):
+            with xwin.MapWatcher(s.display) as watcher:
+                t0 = time.monotonic()
+                proc = s.launch(args.binary, args.locale)
+                mapped, win = watcher.wait_mapped(proc.pid, timeout=30)
+            name = xwin.window_name(win)
+            if name != TITLE:
+                sys.exit(f"run {i + 1}: first window mapped is {name!r}, not {TITLE!r}")
+            ms = (mapped - t0) * 1000
+            times.append(ms)
+            print(f"run {i + 1:2}: {ms:7.1f} ms", flush=True)
+            xwin.close_window(win)
+            code = xwin.wait_exit(proc, 10)
+            if code != 0:
+                sys.exit(f"run {i + 1}: program exited with {code}")
+
+    print(f"start to window mapped, {len(times)} runs: "
+          f"median {statistics.median(times):.1f} ms, "
+          f"min {min(times):.1f} ms, max {max(times):.1f} ms")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Kavlin need on Debian 12, only
+# when it is missing, and generates the two locales the tests use.
+set -euo pipefail
+
+packages=(
+    cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+    fonts-liberation locales
+    xvfb xdotool x11-apps x11-utils netpbm dbus at-spi2-core python3 python3-pyatspi
+    desktop-file-utils strace
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+for l in ru_RU.UTF-8 en_US.UTF-8; do
+    if ! locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}"; then
+        sed -i "s/^# *\(${l} UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^${l} UTF-8" /etc/locale.gen || echo "${l} UTF-8" >> /etc/locale.gen
+        need_gen=1
+    fi
+done
+if [[ ${need_gen:-0} == 1 ]]; then
+    locale-gen >/dev/null
+fi

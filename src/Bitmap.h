@@ -1,0 +1,88 @@
+// Off-screen 32-bit bitmaps with a drawing canvas that keeps its pen, brush
+// and font from call to call, as the graph layers rely on.
+//
+// Pixels are Format_RGB32 words 0xffRRGGBB; the low three bytes are the
+// colour and the top byte carries none. Colours given to the canvas are
+// TColor values laid out 0x00BBGGRR. A transparent bitmap drawn onto
+// another skips exactly its pixels whose colour is the transparent colour.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+using TColor = std::uint32_t; // 0x00BBGGRR
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+enum TPenStyle { psSolid, psDash, psDot };
+enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+// The pixel word of a colour: 0x00BBGGRR becomes 0xffRRGGBB.
+constexpr std::uint32_t PixelOf(TColor c)
+{
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// The fonts the program names, mapped to metric-compatible families that
+// ship with the system, so that no font matcher picks a look-alike.
+QString FontFamilyFor(const QString &name);
+
+class Bitmap
+{
+public:
+    Bitmap() = default;
+
+    int Width() const { return Image.width(); }
+    int Height() const { return Image.height(); }
+    // Resizing gives a white bitmap. PixelsPerInch turns font sizes in
+    // points into pixels (96 on a standard screen).
+    void SetSize(int width, int height);
+    int PixelsPerInch = 96;
+
+    QImage Image;
+    bool Transparent = false;
+    TColor TransparentColor = clWhite;
+
+    struct {
+        TColor Color = clBlack;
+        TPenStyle Style = psSolid;
+    } Pen;
+    struct {
+        TColor Color = clWhite;
+        bool Solid = true;
+    } Brush;
+    struct {
+        QString Name = QStringLiteral("MS Sans Serif");
+        int Size = 8; // points
+        int Style = 0;
+        TColor Color = clBlack;
+    } Font;
+
+    QRect ClipRect() const { return Image.rect(); }
+
+    void MoveTo(int x, int y) { PenPos = {x, y}; }
+    // A line from the pen position up to, not including, (x, y); dashed and
+    // dotted patterns run on along consecutive lines.
+    void LineTo(int x, int y);
+    // A disc filled with the brush and outlined with the pen, in the box
+    // between the two corners, right and bottom edges excluded.
+    void Ellipse(int x1, int y1, int x2, int y2);
+    // Text with its top-left corner at (x, y), on the brush colour when the
+    // brush is solid.
+    void TextOut(int x, int y, const QString &text);
+    void FillRect(const QRect &rect);
+    // Draws src with its top-left at (x, y): transparently when src is
+    // transparent, as an opaque copy otherwise.
+    void Draw(int x, int y, const Bitmap &src);
+
+    QFont CurrentFont() const;
+
+private:
+    QPoint PenPos;
+    int PatternPhase = 0;
+};

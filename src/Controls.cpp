@@ -1,0 +1,98 @@
+#include "Controls.h"
+
+#include <QPainter>
+
+void GroupBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int top = fm.height() / 2;
+    const QRect frame(0, top, width() - 1, height() - top - 1);
+    // etched: a shadow line with a light line one pixel down and right
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(frame.translated(1, 1).adjusted(0, 0, -1, -1));
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+
+    const QString caption = title();
+    if (caption.isEmpty())
+        return;
+    const QRect text(8, 0, fm.horizontalAdvance(caption), fm.height());
+    p.fillRect(text, palette().color(QPalette::Window));
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption);
+}
+
+void ShapeBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Midlight));
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void BevelLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int y = height() - 2;
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(0, y, width() - 1, y);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(0, y + 1, width() - 1, y + 1);
+}
+
+double SymbolLabel::SymbolAdvance(QChar c)
+{
+    switch (c.unicode()) {
+    case u' ':
+        return 0.250;
+    case u'ω':
+        return 0.686;
+    case u'ρ':
+    case u'=':
+        return 0.549;
+    default:
+        return 0.500; // the digits
+    }
+}
+
+double SymbolLabel::CaptionWidth() const
+{
+    double em = 0;
+    for (const QChar c : text())
+        em += SymbolAdvance(c);
+    return em * font().pixelSize();
+}
+
+QSize SymbolLabel::sizeHint() const
+{
+    return {int(CaptionWidth()), QFontMetrics(font()).height()};
+}
+
+void SymbolLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (autoFillBackground())
+        p.fillRect(rect(), palette().color(backgroundRole()));
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF fm(font());
+    double x = alignment() & Qt::AlignHCenter ? (width() - CaptionWidth()) / 2 : 0;
+    const double em = font().pixelSize();
+    qsizetype glyph = 0;
+    for (const QChar c : text()) {
+        const double cell = SymbolAdvance(c) * em;
+        if (c != u' ') {
+            const double left = glyph < Anchors.size() ? Anchors[glyph] : x + (cell - fm.horizontalAdvance(c)) / 2;
+            p.drawText(QPointF(left, fm.ascent()), QString(c));
+            ++glyph;
+        }
+        x += cell;
+    }
+}
+
+void SymbolLabel::SetAnchors(const QList<double> &anchors)
+{
+    Anchors = anchors;
+    update();
+}

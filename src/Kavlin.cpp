@@ -1,0 +1,525 @@
+#include "Kavlin.h"
+
+#include "Controls.h"
+#include "Kavlin_Area.h"
+#include "Kavlin_Painter.h"
+#include "NumText.h"
+#include "PictureBox.h"
+#include "Question.h"
+#include "RichEdit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <array>
+
+namespace {
+
+QFont DesignFont(const QString &name, int pixelSize, bool bold = false, bool italic = false)
+{
+    QFont f(FontFamilyFor(name));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    return f;
+}
+
+template <class W, class... Args>
+W *Place(QWidget *parent, const char *name, int left, int top, int width, int height, Args &&...args)
+{
+    auto *w = new W(std::forward<Args>(args)..., parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+// A label that keeps the size it is given and centres its caption at the top.
+template <class L = QLabel>
+QLabel *FixedLabel(QWidget *parent, const char *name, int left, int top, int width, int height, const QString &caption,
+                   const QFont &font)
+{
+    auto *l = Place<L>(parent, name, left, top, width, height, caption);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return l;
+}
+
+// A label that sizes itself to its caption from its top-left corner.
+template <class L = QLabel>
+QLabel *AutoLabel(QWidget *parent, const char *name, int left, int top, const QString &caption, const QFont &font,
+                  bool opaque = false)
+{
+    auto *l = Place<L>(parent, name, left, top, 0, 0, caption);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->setAutoFillBackground(opaque);
+    l->adjustSize();
+    return l;
+}
+
+QFrame *LoweredPanel(QWidget *parent, const char *name, int left, int top, int width, int height)
+{
+    auto *p = Place<QFrame>(parent, name, left, top, width, height);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setLineWidth(1);
+    return p;
+}
+
+const QString IntervalHint = QStringLiteral("Интервал изменения параметра a");
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+{
+    CreateControls();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Kavlin double"));
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    // Scroll bars appear once the window is smaller than its contents; a
+    // larger window leaves the extra space empty.
+    Scroller = new QScrollArea(this);
+    Scroller->setFrameShape(QFrame::NoFrame);
+    Scroller->setFocusPolicy(Qt::NoFocus);
+    Scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Scroller->viewport()->setBackgroundRole(QPalette::Button);
+    Client = new QWidget;
+    Client->setObjectName(QStringLiteral("Client"));
+    Client->setFixedSize(ContentWidth, ContentHeight);
+    Client->setBackgroundRole(QPalette::Button);
+    Client->setAutoFillBackground(true);
+    Scroller->setWidget(Client);
+    resize(ContentWidth + 6, ContentHeight + 6);
+
+    // Top row.
+    GroupBoxU = Place<GroupBox>(Client, "GroupBoxU", 6, 0, 379, 40, QStringLiteral(" Вид функции "));
+    GroupBoxU->setToolTip(QStringLiteral("Вид функции полезности"));
+    GroupBoxA = Place<GroupBox>(Client, "GroupBoxA", 560, 0, 260, 40, QStringLiteral(" Множество     "));
+    GroupBoxA->setToolTip(IntervalHint);
+    GroupBoxR = Place<GroupBox>(Client, "GroupBoxR", 446, 0, 99, 40, QStringLiteral(" Точность  "));
+    GroupBoxR->setToolTip(QStringLiteral("Точность определения функции полезности"));
+
+    QPanel = LoweredPanel(Client, "QPanel", 6, 376, 814, 164);
+    QPanel->setFrameShadow(QFrame::Plain);
+    QPanel->setForegroundRole(QPalette::Dark);
+
+    ImageLamp = Place<QWidget>(Client, "ImageLamp", 390, 0, 48, 48);
+    UtilLeft = LoweredPanel(Client, "UtilLeft", 6, 46, 404, 324);
+    UtilRight = LoweredPanel(Client, "UtilRight", 416, 46, 404, 324);
+
+    // The header formula: four labels centred in one box, the Greek letters
+    // and the small indices laid into the gaps of the first.
+    // Unhinted, so that advances keep the fractions the overlay relies on.
+    QFont formula = DesignFont(QStringLiteral("Times New Roman"), 19, false, true);
+    formula.setHintingPreference(QFont::PreferNoHinting);
+    QFont small = DesignFont(QStringLiteral("Times New Roman"), 11, false, true);
+    small.setHintingPreference(QFont::PreferNoHinting);
+    Label_FunctionType = FixedLabel(GroupBoxU, "Label_FunctionType", 8, 15, 361, 20,
+                                    QStringLiteral("U(    ) = a       + ( 1 - a  )      "), formula);
+    Label_FunctionType->setAutoFillBackground(true);
+    Label_FunctionType2 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType2", 8, 12, 361, 20,
+                                     QStringLiteral("   ω           ω                  ω  "), formula);
+    Label_FunctionType3 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType3", 8, 13, 361, 12, QStringLiteral("2"), small);
+    Label_FunctionType4 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType4", 8, 24, 361, 12,
+                                     QStringLiteral("              2                               2 "), small);
+    PlaceFormulaGlyphs();
+    Label_FunctionType->setAccessibleName(QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
+
+    Label_Precision = AutoLabel(GroupBoxR, "Label_Precision", 31, 17, QStringLiteral("0"),
+                                DesignFont(QStringLiteral("Arial"), 16));
+    LabelRho = AutoLabel<SymbolLabel>(GroupBoxR, "LabelRho", 8, 12, QStringLiteral("ρ="),
+                         DesignFont(QStringLiteral("Symbol"), 19, false, true));
+
+    LabelA = AutoLabel(GroupBoxA, "LabelA", 72, -4, QStringLiteral("a"), DesignFont(QStringLiteral("Arial"), 16, true),
+                       true);
+    Label_Afrom = AutoLabel(GroupBoxA, "Label_Afrom", 8, 18, QStringLiteral("a    от"), font());
+    Label_Ato = AutoLabel(GroupBoxA, "Label_Ato", 144, 18, QStringLiteral("a    до"), font());
+    const QFont index = DesignFont(QStringLiteral("MS Sans Serif"), 8);
+    Label_Afrom2 = AutoLabel(GroupBoxA, "Label_Afrom2", 15, 23, QStringLiteral("2"), index, true);
+    Label_Ato2 = AutoLabel(GroupBoxA, "Label_Ato2", 151, 23, QStringLiteral("2"), index, true);
+
+    Afrom = Place<QLineEdit>(GroupBoxA, "Afrom", 40, 16, 56, 18, QStringLiteral("0"));
+    Ato = Place<QLineEdit>(GroupBoxA, "Ato", 176, 16, 56, 18, QStringLiteral("0"));
+    for (QLineEdit *e : {Afrom, Ato}) {
+        e->setReadOnly(true);
+        e->setTextMargins(0, 0, 0, 0);
+    }
+    Afrom->setAccessibleName(QStringLiteral("a₂ от"));
+    Ato->setAccessibleName(QStringLiteral("a₂ до"));
+    UpDownAto = Place<UpDown>(GroupBoxA, "UpDownAto", 232, 16, 18, 18);
+    UpDownAfrom = Place<UpDown>(GroupBoxA, "UpDownAfrom", 96, 16, 18, 18);
+    UpDownAto->setAccessibleName(QStringLiteral("a₂ до"));
+    UpDownAfrom->setAccessibleName(QStringLiteral("a₂ от"));
+    for (UpDown *u : {UpDownAfrom, UpDownAto}) {
+        u->NextButton()->setAccessibleName(u->accessibleName() + QStringLiteral(": больше"));
+        u->PrevButton()->setAccessibleName(u->accessibleName() + QStringLiteral(": меньше"));
+    }
+
+    // Graphs.
+    UtilLeftImage1 = Place<PictureBox>(UtilLeft, "UtilLeftImage1", 2, 2, 400, 320);
+    UtilLeftImage1->setToolTip(QStringLiteral("График функции полезности"));
+    UtilLeftImage1->setAccessibleName(UtilLeftImage1->toolTip());
+    UtilRightImage1 = Place<PictureBox>(UtilRight, "UtilRightImage1", 2, 2, 400, 320);
+    UtilRightImage1->setToolTip(QStringLiteral("График функции ожидаемой полезности"));
+    UtilRightImage1->setAccessibleName(UtilRightImage1->toolTip());
+
+    // Question panel.
+    const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
+    QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
+    QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
+    QImage->SetIcon(QIcon(QStringLiteral(":/kavlin.svg")), QSize(48, 48));
+    QImage->setToolTip(switchHint);
+    QImage->setAccessibleName(switchHint);
+    QButton3 = Place<QToolButton>(QPanel, "QButton3", 624, 128, 184, 32);
+    QButton3->setText(QStringLiteral("Изменить вопрос"));
+    QButton3->setToolTip(switchHint);
+    QButton3->setIcon(QIcon(QStringLiteral(":/swap.svg")));
+    QButton3->setIconSize(QSize(48, 24));
+    QButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QButton3->setFocusPolicy(Qt::NoFocus);
+    Bevel1 = Place<BevelLine>(QPanel, "Bevel1", 8, 100, 801, 4);
+
+    const auto richEdit = [this](const char *name, int top, int height, const QColor &color) {
+        auto *e = Place<RichEdit>(QPanel, name, 8, top, 752, height);
+        e->setFont(DesignFont(QStringLiteral("Arial"), 15));
+        QPalette pal = e->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
+        pal.setColor(QPalette::Text, color);
+        e->setPalette(pal);
+        e->SetText(QStringLiteral("RichEdit1"));
+        return e;
+    };
+    QQuest = richEdit("QQuest", 104, 24, QColor(128, 0, 128));
+    QDescr = richEdit("QDescr", 8, 92, QColor(0, 0, 128));
+    QQuest->setAccessibleName(QStringLiteral("Вопрос"));
+    QDescr->setAccessibleName(QStringLiteral("Описание"));
+
+    QButton1 = Place<QPushButton>(QPanel, "QButton1", 154, 128, 184, 32, QStringLiteral("Я сразу пойду пешком"));
+    QButton2 = Place<QPushButton>(QPanel, "QButton2", 350, 128, 184, 32, QStringLiteral("Понадеюсь на автобус"));
+    StartStopButton = Place<QPushButton>(QPanel, "StartStopButton", 6, 128, 92, 32, QStringLiteral("Рисовать"));
+    StartStopButton->setIcon(QIcon(QStringLiteral(":/play.svg")));
+    StartStopButton->setIconSize(QSize(22, 24));
+    StartStopButton->setToolTip(QStringLiteral("Включить/выключить анимацию графиков"));
+    StartStopButton->setLayoutDirection(Qt::LeftToRight);
+
+    // The lamp: five frames stacked in one place, the dimmest showing.
+    const std::array<PictureBox **, 5> lamps{&ImageLamp1, &ImageLamp2, &ImageLamp3, &ImageLamp4, &ImageLamp5};
+    for (int k = 0; k < 5; ++k) {
+        const QByteArray name = "ImageLamp" + QByteArray::number(k + 1);
+        auto *lamp = Place<PictureBox>(ImageLamp, name.constData(), 8, 8, 32, 32);
+        lamp->SetIcon(QIcon(QStringLiteral(":/lamp%1.svg").arg(k + 1)), QSize(32, 32));
+        lamp->setVisible(k == 0);
+        *lamps[k] = lamp;
+    }
+
+    TimerLamp = new QTimer(this);
+    TimerLamp->setObjectName(QStringLiteral("TimerLamp"));
+    TimerLamp->setTimerType(Qt::PreciseTimer);
+    TimerLamp->start(2000);
+
+    // Keyboard focus visits the interval edits and the three push buttons.
+    setTabOrder(Afrom, Ato);
+    setTabOrder(Ato, QButton1);
+    setTabOrder(QButton1, QButton2);
+    setTabOrder(QButton2, StartStopButton);
+
+    connect(UpDownAfrom, &UpDown::Click, this, &TForm1::UpDownAfromClick);
+    connect(UpDownAto, &UpDown::Click, this, &TForm1::UpDownAtoClick);
+    connect(TimerLamp, &QTimer::timeout, this, &TForm1::TimerLampTimer);
+    connect(QButton1, &QPushButton::clicked, this, &TForm1::QButton1Click);
+    connect(QButton2, &QPushButton::clicked, this, &TForm1::QButton2Click);
+    connect(QButton3, &QToolButton::clicked, this, &TForm1::QButton3Click);
+    connect(QImage, &PictureBox::Click, this, &TForm1::QButton3Click);
+    connect(StartStopButton, &QPushButton::clicked, this, &TForm1::StartStopButtonClick);
+}
+
+void TForm1::PlaceFormulaGlyphs()
+{
+    // Measured on the caption below: ω centred in the gap after "U(", the
+    // indices right after each a, ω² after the first index, ω after ")".
+    const QString base = Label_FunctionType->text();
+    const QFontMetricsF big(Label_FunctionType->font());
+    const QFontMetricsF small(Label_FunctionType4->font());
+    const double start = (Label_FunctionType->width() - big.horizontalAdvance(base)) / 2;
+    const auto at = [&](qsizetype i) { return start + big.horizontalAdvance(base.left(i)); };
+    const double omega = big.horizontalAdvance(u'ω');
+    const double two = small.horizontalAdvance(u'2');
+    const qsizetype firstA = base.indexOf(u'a'), secondA = base.lastIndexOf(u'a');
+    const qsizetype closing = base.lastIndexOf(u')');
+
+    const double index1 = at(firstA + 1) + 1;
+    const double omega2 = index1 + two + 1;
+    static_cast<SymbolLabel *>(Label_FunctionType2)
+        ->SetAnchors({(at(2) + at(base.indexOf(u')')) - omega) / 2, omega2, at(closing + 1) + 1.5});
+    static_cast<SymbolLabel *>(Label_FunctionType3)->SetAnchors({omega2 + omega + 1});
+    static_cast<SymbolLabel *>(Label_FunctionType4)->SetAnchors({index1, at(secondA + 1) + 1});
+}
+
+void TForm1::FormCreate()
+{
+    LampState = 1;
+    Drawing = false;
+    Afrom->setText(FloatToStr(-1));
+    Ato->setText(FloatToStr(1));
+    Area = std::make_unique<TArea>();
+    QuestionNo = 1;
+    RebuildArea();
+    UpdatePrecision();
+    ShowQuestion();
+}
+
+void TForm1::FormDestroy()
+{
+    if (Destroyed)
+        return;
+    Destroyed = true;
+    // Closing ends the painter as well: it is paused first, so it reads
+    // nothing of the sample set any more, and a step waiting for the main
+    // thread is dropped unpainted.
+    if (Painter) {
+        Painter->Pause();
+        Painter->Terminate();
+        Painter.reset();
+    }
+    Area.reset();
+}
+
+void TForm1::resizeEvent(QResizeEvent *)
+{
+    Scroller->setGeometry(rect());
+}
+
+void TForm1::RebuildArea()
+{
+    const double lower = double(StrToFloat(Afrom->text()));
+    const double upper = double(StrToFloat(Ato->text()));
+    Area->Generate(lower, upper);
+    Area->Shuffle();
+    UpdatePrecision();
+}
+
+void TForm1::UpdatePrecision()
+{
+    const long double x = StrToFloat(Ato->text());
+    const long double y = StrToFloat(Afrom->text());
+    const double rho = double((x - y) * 0.25L);
+    Label_Precision->setText(FloatToStr(RoundTo(rho, -5)));
+    Label_Precision->adjustSize();
+}
+
+void TForm1::UpDownAfromClick(TUDBtnType Button)
+{
+    double a = double(StrToFloat(Afrom->text()));
+    const double b = double(StrToFloat(Ato->text()));
+    if (Button == btNext) {
+        a = double(a + 0.05L);
+        if (a > b)
+            a = b;
+    } else {
+        a = double(a - 0.05L);
+        if (a < -1)
+            a = -1;
+    }
+    if (a == StrToFloat(Afrom->text()))
+        return;
+    double r = RoundTo(a, -4);
+    if (r > b)
+        r = b;
+    Afrom->setText(FloatToStr(r));
+    UpdatePrecision();
+    ShowQuestion();
+    AreaDirty = true;
+}
+
+void TForm1::UpDownAtoClick(TUDBtnType Button)
+{
+    const double a = double(StrToFloat(Afrom->text()));
+    double b = double(StrToFloat(Ato->text()));
+    if (Button == btNext) {
+        b = double(b + 0.05L);
+        if (b > 1)
+            b = 1;
+    } else {
+        b = double(b - 0.05L);
+        if (a > b)
+            b = a;
+    }
+    if (b == StrToFloat(Ato->text()))
+        return;
+    double r = RoundTo(b, -4);
+    if (r < a)
+        r = a;
+    Ato->setText(FloatToStr(r));
+    UpdatePrecision();
+    ShowQuestion();
+    AreaDirty = true;
+}
+
+void TForm1::TimerLampTimer()
+{
+    struct Step {
+        PictureBox *Show, *Hide;
+        int Interval;
+    };
+    const Step steps[8] = {
+        {ImageLamp2, ImageLamp1, 200}, {ImageLamp3, ImageLamp2, 20}, {ImageLamp4, ImageLamp3, 5},
+        {ImageLamp5, ImageLamp4, 2},   {ImageLamp4, ImageLamp5, 5},  {ImageLamp3, ImageLamp4, 20},
+        {ImageLamp2, ImageLamp3, 200}, {ImageLamp1, ImageLamp2, 2000},
+    };
+    const Step &s = steps[LampState - 1];
+    s.Show->setVisible(true);
+    s.Hide->setVisible(false);
+    LampState = LampState % 8 + 1;
+    TimerLamp->setInterval(s.Interval);
+}
+
+void TForm1::ShowQuestion()
+{
+    QDescr->SetText(DescrBase());
+    QQuest->SetText(QuestBase());
+    if (QuestionNo == 1)
+        ComposeRiskQuestion();
+    else if (QuestionNo == 2)
+        ComposeTimeQuestion();
+    QDescr->Select(DescrTitleRun.Start, DescrTitleRun.Length);
+    QDescr->SetSelColor(Qt::blue);
+    QDescr->SetSelStyle(RichEdit::fsBold | RichEdit::fsItalic);
+    QDescr->Select(DescrPhraseRun.Start, DescrPhraseRun.Length);
+    QDescr->SetSelStyle(RichEdit::fsItalic | RichEdit::fsUnderline);
+    BoldNumbers(QDescr);
+    QQuest->Select(QuestTitleRun.Start, QuestTitleRun.Length);
+    QQuest->SetSelColor(Qt::magenta);
+    QQuest->SetSelStyle(RichEdit::fsBold | RichEdit::fsItalic);
+    BoldNumbers(QQuest);
+}
+
+namespace {
+
+template <class Compose>
+void ApplyQuestion(RichEdit *descr, RichEdit *quest, TArea &area, double &walkFrom, double &walkTo, double &busFrom,
+                   double &busTo, QLineEdit *aFrom, QLineEdit *aTo, Compose compose)
+{
+    const double lower = double(StrToFloat(aFrom->text()));
+    const double upper = double(StrToFloat(aTo->text()));
+    const QuestionParts q = compose(lower, upper, DecimalSeparator());
+    area.SurePoint = q.SurePoint;
+    descr->SetText(descr->Text() + q.Descr);
+    quest->SetText(quest->Text() + q.Quest);
+    walkFrom = q.WalkFrom;
+    walkTo = q.WalkTo;
+    busFrom = q.BusFrom;
+    busTo = q.BusTo;
+}
+
+} // namespace
+
+void TForm1::ComposeRiskQuestion()
+{
+    ApplyQuestion(QDescr, QQuest, *Area, WalkFrom, WalkTo, BusFrom, BusTo, Afrom, Ato, ::ComposeRiskQuestion);
+}
+
+void TForm1::ComposeTimeQuestion()
+{
+    ApplyQuestion(QDescr, QQuest, *Area, WalkFrom, WalkTo, BusFrom, BusTo, Afrom, Ato, ::ComposeTimeQuestion);
+}
+
+void TForm1::BoldNumbers(RichEdit *Edit)
+{
+    for (const TextRun &run : DigitRuns(Edit->Text())) {
+        Edit->Select(run.Start, run.Length);
+        Edit->SetSelStyle(RichEdit::fsBold);
+    }
+}
+
+template <class Action>
+void TForm1::Answer(Action action)
+{
+    const bool wasDrawing = Drawing;
+    QButton1->setEnabled(false);
+    QButton2->setEnabled(false);
+    QButton3->setEnabled(false);
+    if (Drawing)
+        StartStopButtonClick();
+    action();
+    AreaDirty = true;
+    if (wasDrawing)
+        StartStopButtonClick();
+    QButton1->setEnabled(true);
+    QButton2->setEnabled(true);
+    QButton3->setEnabled(true);
+}
+
+void TForm1::QButton1Click()
+{
+    Answer([this] {
+        Afrom->setText(FloatToStr(RoundTo(WalkFrom, -5)));
+        Ato->setText(FloatToStr(RoundTo(WalkTo, -5)));
+        UpdatePrecision();
+        ShowQuestion();
+    });
+}
+
+void TForm1::QButton2Click()
+{
+    Answer([this] {
+        Afrom->setText(FloatToStr(RoundTo(BusFrom, -5)));
+        Ato->setText(FloatToStr(RoundTo(BusTo, -5)));
+        UpdatePrecision();
+        ShowQuestion();
+    });
+}
+
+void TForm1::QButton3Click()
+{
+    Answer([this] {
+        QuestionNo = QuestionNo + 1;
+        if (QuestionNo > 2)
+            QuestionNo = 1;
+        ShowQuestion();
+    });
+}
+
+void TForm1::StartStopButtonClick()
+{
+    StartStopButton->setEnabled(false);
+    if (Drawing) {
+        Painter->Pause();
+        Drawing = false;
+        StartStopButton->setText(QStringLiteral("Рисовать"));
+        UpDownAfrom->setEnabled(true);
+        UpDownAto->setEnabled(true);
+    } else {
+        UpDownAfrom->setEnabled(false);
+        UpDownAto->setEnabled(false);
+        GroupBoxA->repaint();
+        if (AreaDirty)
+            RebuildArea();
+        if (!Painter) {
+            const TRect plot{21, 21, UtilLeftImage1->PixelWidth() - 21, UtilLeftImage1->PixelHeight() - 21};
+            Painter = std::make_unique<TPainterThread>(UtilLeftImage1, UtilRightImage1, Area.get(), plot);
+        } else {
+            if (AreaDirty)
+                Painter->FadeTrails();
+            Painter->Resume();
+        }
+        AreaDirty = false;
+        Drawing = true;
+        StartStopButton->setText(QStringLiteral("Остановить"));
+    }
+    StartStopButton->setEnabled(true);
+}

@@ -1,0 +1,44 @@
+// Kavlin: narrows down the parameter of a utility function through a short
+// dialogue and animates the family of utility curves still possible.
+#include "Kavlin.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <exception>
+
+namespace {
+
+// An error escaping an event handler is shown in a message box and the
+// program carries on, instead of ending the whole process.
+class TApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            QMessageBox::critical(activeWindow(), applicationName(), QString::fromUtf8(e.what()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(QStringLiteral("Kavlin"));
+    TApplication::setDesktopFileName(QStringLiteral("kavlin"));
+    TApplication::setWindowIcon(QIcon(QStringLiteral(":/kavlin.svg")));
+
+    TForm1 Form1;
+    Form1.move(Form1.screen()->availableGeometry().center() - Form1.rect().center());
+    Form1.show();
+    return app.exec();
+}

@@ -1,0 +1,50 @@
+#include "PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+PictureBox::PictureBox(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+int PictureBox::PixelWidth() const
+{
+    return qRound(width() * devicePixelRatioF());
+}
+
+int PictureBox::PixelHeight() const
+{
+    return qRound(height() * devicePixelRatioF());
+}
+
+void PictureBox::SetPicture(QImage picture)
+{
+    picture.setDevicePixelRatio(devicePixelRatioF());
+    FPicture = std::move(picture);
+    update();
+}
+
+void PictureBox::SetIcon(const QIcon &icon, QSize natural)
+{
+    FIcon = icon;
+    FIconSize = natural;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!FPicture.isNull())
+        painter.drawImage(QPoint(0, 0), FPicture);
+    if (!FIcon.isNull()) {
+        const QRect box(QPoint((width() - FIconSize.width()) / 2, (height() - FIconSize.height()) / 2), FIconSize);
+        FIcon.paint(&painter, box);
+    }
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit Click();
+}

@@ -1,0 +1,122 @@
+#include "Question.h"
+
+#include "NumText.h"
+
+#include <cmath>
+
+QString DescrBase()
+{
+    return QStringLiteral(" Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  ");
+}
+
+QString QuestBase()
+{
+    return QStringLiteral(" Вопрос: ");
+}
+
+double MidUtility(double aFrom, double aTo, double w)
+{
+    const long double a1 = aFrom, a2 = aTo, x = w;
+    return double((a1 * x * x + (1 - a1) * x + a2 * x * x + (1 - a2) * x) / 2);
+}
+
+namespace {
+
+// Both variants split the interval at its exact midpoint, recovered from the
+// utility of the 45-minute walk: U(m, 0.5) = 0.5 - m/4.
+void SetCandidates(QuestionParts &q, double aFrom, double aTo)
+{
+    const double mid = double((0.5L - MidUtility(aFrom, aTo, 0.5)) / 0.25L);
+    q.WalkFrom = aFrom;
+    q.WalkTo = mid;
+    q.BusFrom = mid;
+    q.BusTo = aTo;
+}
+
+} // namespace
+
+QuestionParts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
+{
+    QuestionParts q;
+    q.SurePoint = 0.5;
+    q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
+        + QStringLiteral("- это займёт 45 минут, а можно добраться на автобусе. ")
+        + QStringLiteral("Время в пути на автобусе составит 15 минут.") + LineBreak
+        + QStringLiteral("Атобус должен отправиться через 15 минут, ")
+        + QStringLiteral("но иногда рейс автобуса отменяют, и тогда всё равно") + LineBreak
+        + QStringLiteral("придётся идти пешком.   ")
+        + QStringLiteral("Таким образом, возможны 3 исхода: пойти пешком - 45 минут; подождать автобус,") + LineBreak
+        + QStringLiteral("если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.");
+
+    const long double cases = 100 - static_cast<long double>(MidUtility(aFrom, aTo, 0.5)) * 100;
+    q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в ")
+        + FloatToStr(Round(cases), separator) + QStringLiteral(" случаях из 100?");
+    SetCandidates(q, aFrom, aTo);
+    return q;
+}
+
+QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
+{
+    const long double s = static_cast<long double>(aFrom) + aTo;
+    double w;
+    if (s == 0) {
+        w = double(1 / ((2 - static_cast<long double>(aFrom)) - aTo));
+    } else {
+        const long double b = (2 - static_cast<long double>(aFrom)) - aTo;
+        const double D = double(b * b + 4 * s);
+        const long double root = std::sqrt(static_cast<long double>(D));
+        w = double((root + (s - 2)) / (2 * s));
+        if (w < 0 || w > 1)
+            w = double(((s - 2) - root) / (2 * s));
+    }
+
+    QuestionParts q;
+    q.SurePoint = w;
+    const double T = double((1 - static_cast<long double>(w)) * 60 + static_cast<long double>(w) * 30);
+    const double Wt = double(60 - static_cast<long double>(T));
+    const double R = double(30 - static_cast<long double>(Wt));
+    const auto num = [separator](double x) { return FloatToStr(RoundTo(x, -1), separator); };
+
+    q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
+        + QStringLiteral("- это займёт ") + num(T) + QStringLiteral(" минут, а можно добраться на автобусе. ")
+        + QStringLiteral("Время в пути на автобусе составит ") + num(R) + QStringLiteral(" минут.") + LineBreak
+        + QStringLiteral("Атобус должен отправиться через ") + num(Wt) + QStringLiteral(" минут, ")
+        + QStringLiteral("но иногда рейс автобуса отменяют, и тогда всё равно") + LineBreak
+        + QStringLiteral("придётся идти пешком.   ")
+        + QStringLiteral("Таким образом, возможны 3 исхода: ")
+        + QStringLiteral("пойти пешком - ") + num(T) + QStringLiteral(" минут; подождать автобус,") + LineBreak
+        + QStringLiteral("если он будет, то Вы доберётесь за ") + num(Wt) + QStringLiteral(" + ") + num(R)
+        + QStringLiteral(" = ") + num(30) + QStringLiteral(" минут, ")
+        + QStringLiteral("а если его отменят, то за ") + num(Wt) + QStringLiteral(" + ") + num(T)
+        + QStringLiteral(" = 1 час.");
+    q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
+    SetCandidates(q, aFrom, aTo);
+    return q;
+}
+
+QList<TextRun> DigitRuns(const QString &text)
+{
+    QList<TextRun> runs;
+    bool open = false;
+    TextRun run{0, 0};
+    for (int p = 0; p < text.size(); ++p) {
+        const QChar c = text[p];
+        const bool digit = c >= u'0' && c <= u'9';
+        if (digit && !open) {
+            open = true;
+            run = {p, 1};
+        } else if (open) {
+            if (digit || c == u'.') {
+                ++run.Length;
+            } else {
+                runs.append(run);
+                open = false;
+            }
+        }
+    }
+    // Every composed text ends in a non-digit; a run still open at the end
+    // is emphasised all the same.
+    if (open)
+        runs.append(run);
+    return runs;
+}

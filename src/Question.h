@@ -1,0 +1,49 @@
+// The travel question, composed for the current parameter interval so that a
+// user whose parameter is the interval's midpoint finds walking and waiting
+// for the bus equally good. Pure text and numbers: the form puts the result
+// into its two rich-text boxes.
+#pragma once
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+// A line break inside the texts is a single carriage return.
+inline constexpr QChar LineBreak = u'\r';
+
+QString DescrBase();
+QString QuestBase();
+
+struct TextRun
+{
+    int Start;
+    int Length;
+    bool operator==(const TextRun &) const = default;
+};
+
+// The emphasised words of the two bases.
+inline constexpr TextRun DescrTitleRun{1, 9};   // "Описание:"
+inline constexpr TextRun DescrPhraseRun{58, 17}; // "как можно быстрее"
+inline constexpr TextRun QuestTitleRun{1, 7};   // "Вопрос:"
+
+// What one composition yields: the pieces appended to the two bases, the sure
+// outcome's position on the outcome scale and the two candidate intervals.
+struct QuestionParts
+{
+    QString Descr;
+    QString Quest;
+    double SurePoint;
+    double WalkFrom, WalkTo;
+    double BusFrom, BusTo;
+};
+
+// Mean of the utilities at the two bounds, i.e. the utility at the midpoint.
+double MidUtility(double aFrom, double aTo, double w);
+
+// Variant 1: walking takes 45 minutes; the bus's cancellation rate varies.
+QuestionParts ComposeRiskQuestion(double aFrom, double aTo, QChar separator);
+// Variant 2: the bus is cancelled half the time; the walking time varies.
+QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator);
+
+// The runs of digits that are set bold; a full stop after a digit joins the run.
+QList<TextRun> DigitRuns(const QString &text);

@@ -1,0 +1,27 @@
+// The tests' view of the main window's private state.
+#pragma once
+
+#include "Kavlin.h"
+#include "Kavlin_Area.h"
+#include "Kavlin_Painter.h"
+
+class FormProbe
+{
+public:
+    explicit FormProbe(TForm1 &form) : f(form) {}
+
+    bool Drawing() const { return f.Drawing; }
+    bool AreaDirty() const { return f.AreaDirty; }
+    int QuestionNo() const { return f.QuestionNo; }
+    int LampState() const { return f.LampState; }
+    double WalkFrom() const { return f.WalkFrom; }
+    double WalkTo() const { return f.WalkTo; }
+    double BusFrom() const { return f.BusFrom; }
+    double BusTo() const { return f.BusTo; }
+    TArea &Area() const { return *f.Area; }
+    TPainterThread *Painter() const { return f.Painter.get(); }
+    QScrollArea *Scroller() const { return f.Scroller; }
+
+private:
+    TForm1 &f;
+};

@@ -1,0 +1,542 @@
+// The main window offscreen: layout, start-up texts, the interval arrows,
+// the answers, the question boxes' emphasis and the lamp.
+#include "FormProbe.h"
+#include "NumText.h"
+#include "PictureBox.h"
+#include "Question.h"
+#include "RichEdit.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+
+// Expected texts are written with a comma and follow the locale.
+static QString loc(QString text)
+{
+    return text.replace(u',', DecimalSeparator());
+}
+
+class TestForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void windowAndClientSize();
+    void geometry_data();
+    void geometry();
+    void scrollBarsOnlyWhenSmaller();
+    void tabOrder();
+    void readOnlyInterval();
+    void hints_data();
+    void hints();
+    void startTexts();
+
+    void fortyPressesUp();
+    void limits_data();
+    void limits();
+    void boundMeetsFiveDecimals_data();
+    void boundMeetsFiveDecimals();
+
+    void answers_data();
+    void answers();
+    void firstAnswerCases();
+    void singlePointStays();
+    void buttonsDisabledDuringHandler();
+    void switchByImageOrButton();
+
+    void emphasisInBoxes_data();
+    void emphasisInBoxes();
+
+    void lampCycle();
+    void lampUnaffectedByDialogue();
+    void lampTimerTicks();
+
+private:
+    void press(UpDown *u, TUDBtnType b) { b == btNext ? u->PressNext() : u->PressPrev(); }
+    void answer(const QString &sequence); // 'w' walk, 'b' bus
+    std::unique_ptr<TForm1> form;
+};
+
+void TestForm::init()
+{
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestForm::cleanup()
+{
+    form.reset();
+}
+
+void TestForm::answer(const QString &sequence)
+{
+    for (const QChar c : sequence)
+        QTest::mouseClick(c == u'w' ? form->QButton1 : form->QButton2, Qt::LeftButton);
+}
+
+void TestForm::windowAndClientSize()
+{
+    QCOMPARE(form->windowTitle(), QStringLiteral("Kavlin double"));
+    QCOMPARE(form->size(), QSize(826, 546));
+}
+
+void TestForm::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("bounds");
+    const auto row = [](const char *name, const char *parent, int x, int y, int w, int h) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(parent) << QRect(x, y, w, h);
+    };
+    row("GroupBoxU", "Client", 6, 0, 379, 40);
+    row("GroupBoxA", "Client", 560, 0, 260, 40);
+    row("GroupBoxR", "Client", 446, 0, 99, 40);
+    row("ImageLamp", "Client", 390, 0, 48, 48);
+    row("Label_FunctionType", "GroupBoxU", 8, 15, 361, 20);
+    row("Label_FunctionType2", "GroupBoxU", 8, 12, 361, 20);
+    row("Label_FunctionType3", "GroupBoxU", 8, 13, 361, 12);
+    row("Label_FunctionType4", "GroupBoxU", 8, 24, 361, 12);
+    row("Afrom", "GroupBoxA", 40, 16, 56, 18);
+    row("Ato", "GroupBoxA", 176, 16, 56, 18);
+    row("UpDownAfrom", "GroupBoxA", 96, 16, 18, 18);
+    row("UpDownAto", "GroupBoxA", 232, 16, 18, 18);
+    row("UtilLeft", "Client", 6, 46, 404, 324);
+    row("UtilLeftImage1", "UtilLeft", 2, 2, 400, 320);
+    row("UtilRight", "Client", 416, 46, 404, 324);
+    row("UtilRightImage1", "UtilRight", 2, 2, 400, 320);
+    row("QPanel", "Client", 6, 376, 814, 164);
+    row("QShape", "QPanel", 2, 2, 810, 160);
+    row("QImage", "QPanel", 760, 5, 48, 48);
+    row("QButton3", "QPanel", 624, 128, 184, 32);
+    row("Bevel1", "QPanel", 8, 100, 801, 4);
+    row("QQuest", "QPanel", 8, 104, 752, 24);
+    row("QDescr", "QPanel", 8, 8, 752, 92);
+    row("QButton1", "QPanel", 154, 128, 184, 32);
+    row("QButton2", "QPanel", 350, 128, 184, 32);
+    row("StartStopButton", "QPanel", 6, 128, 92, 32);
+    for (int k = 1; k <= 5; ++k) {
+        const QByteArray name = "ImageLamp" + QByteArray::number(k);
+        row(name.constData(), "ImageLamp", 8, 8, 32, 32);
+    }
+}
+
+void TestForm::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, bounds);
+    auto *w = form->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->parentWidget()->objectName(), parent);
+    QCOMPARE(w->geometry(), bounds);
+}
+
+void TestForm::scrollBarsOnlyWhenSmaller()
+{
+    QScrollArea *scroller = FormProbe(*form).Scroller();
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+    form->resize(600, 400);
+    QTRY_VERIFY(scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(scroller->verticalScrollBar()->isVisible());
+    form->resize(1000, 700);
+    QTRY_VERIFY(!scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+    QCOMPARE(scroller->widget()->pos(), QPoint(0, 0)); // extra space stays right and below
+}
+
+void TestForm::tabOrder()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Afrom->setFocus();
+    const QList<QWidget *> expected{form->Ato, form->QButton1, form->QButton2, form->StartStopButton, form->Afrom};
+    for (QWidget *next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+}
+
+void TestForm::readOnlyInterval()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Afrom->setFocus();
+    form->Afrom->selectAll();
+    QTest::keyClicks(form->Afrom, "123");
+    QTest::keyClick(form->Afrom, Qt::Key_Backspace);
+    QCOMPARE(form->Afrom->text(), QStringLiteral("-1"));
+    QCOMPARE(form->Afrom->selectedText(), QStringLiteral("-1"));
+}
+
+void TestForm::hints_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("header formula") << "Label_FunctionType" << "Вид функции полезности";
+    QTest::newRow("precision number") << "Label_Precision" << "Точность определения функции полезности";
+    QTest::newRow("interval edit") << "Afrom" << "Интервал изменения параметра a";
+    QTest::newRow("interval arrows") << "UpDownAto" << "Интервал изменения параметра a";
+    QTest::newRow("left graph") << "UtilLeftImage1" << "График функции полезности";
+    QTest::newRow("question picture") << "QImage" << "Изменить форулировку вопроса";
+    QTest::newRow("start button") << "StartStopButton" << "Включить/выключить анимацию графиков";
+    QTest::newRow("lamp") << "ImageLamp1" << "";
+    QTest::newRow("description") << "QDescr" << "";
+    QTest::newRow("answer button") << "QButton1" << "";
+}
+
+void TestForm::hints()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, hint);
+    auto *w = form->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QToolTip::hideText();
+    const QPoint local(w->width() / 2, w->height() / 2);
+    QHelpEvent event(QEvent::ToolTip, local, w->mapToGlobal(local));
+    QApplication::sendEvent(w, &event);
+    QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), hint);
+}
+
+void TestForm::startTexts()
+{
+    FormProbe probe(*form);
+    QCOMPARE(form->Afrom->text(), QStringLiteral("-1"));
+    QCOMPARE(form->Ato->text(), QStringLiteral("1"));
+    QCOMPARE(form->Label_Precision->text(), loc("0,5"));
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Рисовать"));
+    QCOMPARE(probe.QuestionNo(), 1);
+    QVERIFY(!probe.Drawing());
+    QVERIFY(!probe.AreaDirty());
+    QVERIFY(!probe.Painter());
+    QCOMPARE(int(probe.Area().Count), 65);
+    QVERIFY(form->QQuest->Text().endsWith(QStringLiteral("отменяют в 50 случаях из 100?")));
+    QVERIFY(!form->UtilLeftImage1->HasPicture());
+    QVERIFY(!form->UtilRightImage1->HasPicture());
+}
+
+void TestForm::fortyPressesUp()
+{
+    FormProbe probe(*form);
+    QSignalSpy recomposed(form->QQuest, &QTextEdit::textChanged);
+    for (int k = 1; k <= 40; ++k) {
+        form->UpDownAfrom->PressNext();
+        // -0,95, -0,9, ... 0 ... 0,95, 1: exact hundredths, no residue
+        const int hundredths = -100 + 5 * k;
+        QString expected = QString::number(qAbs(hundredths) / 100);
+        if (hundredths % 100 != 0)
+            expected += u',' + QString::number(qAbs(hundredths) % 100).rightJustified(2, u'0').remove(QRegularExpression("0$"));
+        if (hundredths < 0)
+            expected.prepend(u'-');
+        QCOMPARE(form->Afrom->text(), loc(expected));
+        QVERIFY(probe.AreaDirty());
+    }
+    QCOMPARE(form->Afrom->text(), QStringLiteral("1"));
+    QCOMPARE(form->Label_Precision->text(), QStringLiteral("0"));
+    QVERIFY(recomposed.count() > 0);
+
+    // At the top nothing moves any more.
+    recomposed.clear();
+    form->UpDownAfrom->PressNext();
+    QCOMPARE(form->Afrom->text(), QStringLiteral("1"));
+    QCOMPARE(recomposed.count(), 0);
+}
+
+void TestForm::limits_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("lowerArrows"); // which up-down
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("expectFrom");
+    QTest::addColumn<QString>("expectTo");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("from -1 down") << "-1" << "1" << true << int(btPrev) << "-1" << "1" << false;
+    QTest::newRow("to 1 up") << "-1" << "1" << false << int(btNext) << "-1" << "1" << false;
+    QTest::newRow("from up at [1, 1]") << "1" << "1" << true << int(btNext) << "1" << "1" << false;
+    QTest::newRow("to down at [-1, -1]") << "-1" << "-1" << false << int(btPrev) << "-1" << "-1" << false;
+    QTest::newRow("from one step up") << "-1" << "1" << true << int(btNext) << "-0,95" << "1" << true;
+    QTest::newRow("from up stops at to") << "0,3" << "0,32" << true << int(btNext) << "0,32" << "0,32" << true;
+    QTest::newRow("to down stops at from") << "0,3" << "0,32" << false << int(btPrev) << "0,3" << "0,3" << true;
+    QTest::newRow("to up stops at 1") << "0" << "0,98" << false << int(btNext) << "0" << "1" << true;
+    QTest::newRow("from down stops at -1") << "-0,98" << "0" << true << int(btPrev) << "-1" << "0" << true;
+}
+
+void TestForm::limits()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, lowerArrows);
+    QFETCH(int, button);
+    QFETCH(QString, expectFrom);
+    QFETCH(QString, expectTo);
+    QFETCH(bool, changes);
+
+    FormProbe probe(*form);
+    form->Afrom->setText(loc(from));
+    form->Ato->setText(loc(to));
+    QSignalSpy recomposed(form->QQuest, &QTextEdit::textChanged);
+    press(lowerArrows ? form->UpDownAfrom : form->UpDownAto, TUDBtnType(button));
+    QCOMPARE(form->Afrom->text(), loc(expectFrom));
+    QCOMPARE(form->Ato->text(), loc(expectTo));
+    QCOMPARE(probe.AreaDirty(), changes);
+    QCOMPARE(recomposed.count() > 0, changes);
+}
+
+void TestForm::boundMeetsFiveDecimals_data()
+{
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<bool>("lowerArrows");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("interval");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("from meets 0,98437") << "bbbbbbw" << true << int(btNext) << "0,96875;0,98437" << "0,98437;0,98437";
+    QTest::newRow("to meets 0,32812") << "bwbwbwb" << false << int(btPrev) << "0,32812;0,34375" << "0,32812;0,32812";
+}
+
+void TestForm::boundMeetsFiveDecimals()
+{
+    QFETCH(QString, answers);
+    QFETCH(bool, lowerArrows);
+    QFETCH(int, button);
+    QFETCH(QString, interval);
+    QFETCH(QString, after);
+    answer(answers);
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc(interval));
+    press(lowerArrows ? form->UpDownAfrom : form->UpDownAto, TUDBtnType(button));
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc(after));
+    QCOMPARE(form->Label_Precision->text(), QStringLiteral("0"));
+}
+
+void TestForm::answers_data()
+{
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QStringList>("intervals"); // "from;to;precision" after each answer
+    QTest::newRow("seven walks") << "wwwwwww"
+                                 << QStringList{"-1;0;0,25",          "-1;-0,5;0,125",       "-1;-0,75;0,0625",
+                                                "-1;-0,875;0,03125",  "-1;-0,9375;0,01562",  "-1;-0,96875;0,00781",
+                                                "-1;-0,98437;0,00391"};
+    QTest::newRow("bus and walk alternating")
+        << "bwbwbwb"
+        << QStringList{"0;1;0,25",           "0;0,5;0,125",         "0,25;0,5;0,0625",  "0,25;0,375;0,03125",
+                       "0,3125;0,375;0,01562", "0,3125;0,34375;0,00781", "0,32812;0,34375;0,00391"};
+}
+
+void TestForm::answers()
+{
+    QFETCH(QString, answers);
+    QFETCH(QStringList, intervals);
+    FormProbe probe(*form);
+    for (int k = 0; k < answers.size(); ++k) {
+        answer(answers.mid(k, 1));
+        QCOMPARE(form->Afrom->text() + u';' + form->Ato->text() + u';' + form->Label_Precision->text(),
+                 loc(intervals[k]));
+        QVERIFY(probe.AreaDirty());
+        QCOMPARE(form->StartStopButton->text(), QStringLiteral("Рисовать"));
+        // The question always belongs to the interval shown.
+        QCOMPARE(probe.WalkFrom(), double(StrToFloat(form->Afrom->text())));
+        QCOMPARE(probe.BusTo(), double(StrToFloat(form->Ato->text())));
+    }
+}
+
+void TestForm::firstAnswerCases()
+{
+    answer("w");
+    QVERIFY(form->QQuest->Text().endsWith(QStringLiteral("отменяют в 38 случаях из 100?")));
+    form.reset();
+    init();
+    answer("b");
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), QStringLiteral("0;1"));
+    QVERIFY(form->QQuest->Text().endsWith(QStringLiteral("отменяют в 62 случаях из 100?")));
+}
+
+void TestForm::singlePointStays()
+{
+    form->Afrom->setText(loc("0,25"));
+    form->Ato->setText(loc("0,25"));
+    form->QButton3->click(); // recompose for the new interval
+    for (const char *a : {"w", "b"}) {
+        answer(a);
+        QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc("0,25;0,25"));
+        QCOMPARE(form->Label_Precision->text(), QStringLiteral("0"));
+    }
+}
+
+void TestForm::buttonsDisabledDuringHandler()
+{
+    QList<bool> seen;
+    connect(form->QQuest, &QTextEdit::textChanged, this, [&] {
+        seen << (form->QButton1->isEnabled() || form->QButton2->isEnabled() || form->QButton3->isEnabled());
+    });
+    answer("w");
+    form->QButton3->click();
+    QTest::mouseClick(form->QImage, Qt::LeftButton);
+    QVERIFY(!seen.isEmpty());
+    QVERIFY(!seen.contains(true));
+    QVERIFY(form->QButton1->isEnabled() && form->QButton2->isEnabled() && form->QButton3->isEnabled());
+}
+
+void TestForm::switchByImageOrButton()
+{
+    FormProbe probe(*form);
+    answer("b"); // [0; 1]: the variants differ
+    const QString descr1 = form->QDescr->Text();
+    const double bounds[4] = {probe.WalkFrom(), probe.WalkTo(), probe.BusFrom(), probe.BusTo()};
+    const QString precision = form->Label_Precision->text();
+
+    const std::function<void()> clicks[2] = {[&] { QTest::mouseClick(form->QImage, Qt::LeftButton); },
+                                             [&] { QTest::mouseClick(form->QButton3, Qt::LeftButton); }};
+    for (const auto &click : clicks) {
+        click();
+        QCOMPARE(probe.QuestionNo(), 2);
+        QVERIFY(qAbs(probe.Area().SurePoint - 0.618034) < 5e-7);
+        QVERIFY(form->QDescr->Text().contains(loc("займёт 41,5 минут")));
+        click();
+        QCOMPARE(probe.QuestionNo(), 1);
+        QCOMPARE(probe.Area().SurePoint, 0.5);
+        QCOMPARE(form->QDescr->Text(), descr1);
+        QVERIFY(probe.AreaDirty());
+        const double now[4] = {probe.WalkFrom(), probe.WalkTo(), probe.BusFrom(), probe.BusTo()};
+        QVERIFY(std::equal(now, now + 4, bounds));
+        QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), QStringLiteral("0;1"));
+        QCOMPARE(form->Label_Precision->text(), precision);
+    }
+}
+
+namespace {
+struct Attrs
+{
+    QColor color; // invalid: the box's own colour
+    bool bold, italic, underline;
+};
+Attrs attrsAt(RichEdit *box, int position)
+{
+    QTextCursor c(box->document());
+    c.setPosition(position + 1);
+    const QTextCharFormat f = c.charFormat();
+    const QColor color = f.foreground().style() == Qt::NoBrush ? QColor() : f.foreground().color();
+    return {color, f.fontWeight() >= QFont::Bold, f.fontItalic(), f.fontUnderline() || f.fontStrikeOut()};
+}
+} // namespace
+
+void TestForm::emphasisInBoxes_data()
+{
+    QTest::addColumn<bool>("timeVariant");
+    QTest::addColumn<QString>("answers");
+    QTest::newRow("variant 1 at start") << false << "";
+    QTest::newRow("variant 2 at [0; 1]") << true << "b";
+    QTest::newRow("variant 1 after five walks") << false << "wwwww";
+}
+
+void TestForm::emphasisInBoxes()
+{
+    QFETCH(bool, timeVariant);
+    QFETCH(QString, answers);
+    answer(answers);
+    if (timeVariant)
+        form->QButton3->click();
+
+    for (RichEdit *box : {form->QDescr, form->QQuest}) {
+        const QString text = box->Text();
+        QCOMPARE(box->document()->characterCount() - 1, text.size()); // a line break is one character
+        QList<Attrs> expected(text.size(), Attrs{QColor(), false, false, false});
+        const bool descr = box == form->QDescr;
+        const TextRun title = descr ? DescrTitleRun : QuestTitleRun;
+        for (int p = title.Start; p < title.Start + title.Length; ++p)
+            expected[p] = {descr ? QColor(Qt::blue) : QColor(Qt::magenta), true, true, false};
+        if (descr)
+            for (int p = DescrPhraseRun.Start; p < DescrPhraseRun.Start + DescrPhraseRun.Length; ++p)
+                expected[p] = {QColor(), false, true, true};
+        // Digit runs, found independently of the program's own scan.
+        for (int p = 0; p < text.size(); ++p) {
+            const bool digit = text[p].isDigit();
+            const bool joins = p > 0 && text[p] == u'.' && expected[p - 1].bold && text[p - 1].isDigit();
+            if (digit || joins)
+                expected[p] = {QColor(), true, false, false};
+        }
+        for (int p = 0; p < text.size(); ++p) {
+            const Attrs got = attrsAt(box, p);
+            const Attrs want = expected[p];
+            const QByteArray where = QStringLiteral("%1 at %2 '%3'").arg(box->objectName()).arg(p).arg(text[p]).toUtf8();
+            QVERIFY2(got.color == want.color, where);
+            QVERIFY2(got.bold == want.bold, where);
+            QVERIFY2(got.italic == want.italic, where);
+            QVERIFY2(got.underline == want.underline, where);
+        }
+    }
+    // The boxes' own font and colours.
+    QCOMPARE(form->QDescr->palette().color(QPalette::Text), QColor(0, 0, 128));
+    QCOMPARE(form->QQuest->palette().color(QPalette::Text), QColor(128, 0, 128));
+    QCOMPARE(form->QDescr->font().pixelSize(), 15);
+}
+
+void TestForm::lampCycle()
+{
+    FormProbe probe(*form);
+    PictureBox *frames[5] = {form->ImageLamp1, form->ImageLamp2, form->ImageLamp3, form->ImageLamp4, form->ImageLamp5};
+    const auto visible = [&] {
+        QList<int> shown;
+        for (int k = 0; k < 5; ++k)
+            if (frames[k]->isVisible())
+                shown << k + 1;
+        return shown;
+    };
+    QCOMPARE(visible(), QList<int>{1});
+    QCOMPARE(probe.LampState(), 1);
+    QCOMPARE(form->TimerLamp->interval(), 2000);
+    QVERIFY(form->TimerLamp->isActive());
+
+    const int frameAfter[8] = {2, 3, 4, 5, 4, 3, 2, 1};
+    const int intervalAfter[8] = {200, 20, 5, 2, 5, 20, 200, 2000};
+    for (int tick = 0; tick < 8; ++tick) {
+        form->TimerLampTimer();
+        QCOMPARE(visible(), QList<int>{frameAfter[tick]});
+        QCOMPARE(form->TimerLamp->interval(), intervalAfter[tick]);
+    }
+    QCOMPARE(probe.LampState(), 1);
+}
+
+void TestForm::lampUnaffectedByDialogue()
+{
+    FormProbe probe(*form);
+    form->TimerLamp->stop(); // ticks by hand only
+    form->TimerLampTimer();
+    form->TimerLampTimer();
+    answer("wb");
+    form->QButton3->click();
+    form->UpDownAfrom->PressNext();
+    QCOMPARE(probe.LampState(), 3);
+    QVERIFY(form->ImageLamp3->isVisible());
+    QCOMPARE(form->TimerLamp->interval(), 20);
+}
+
+void TestForm::lampTimerTicks()
+{
+    // The timer itself drives the lamp on the main thread: the first tick
+    // comes after the 2000 ms rest and the flash follows on its own.
+    FormProbe probe(*form);
+    QSignalSpy ticks(form->TimerLamp, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, 5000);
+    QCOMPARE(probe.LampState(), ticks.count() % 8 + 1);
+    int shown = 0;
+    for (PictureBox *frame : {form->ImageLamp1, form->ImageLamp2, form->ImageLamp3, form->ImageLamp4, form->ImageLamp5})
+        shown += frame->isVisible();
+    QCOMPARE(shown, 1);
+}
+
+QTEST_MAIN(TestForm)
+#include "tst_form.moc"

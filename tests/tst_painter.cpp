@@ -1,0 +1,279 @@
+// The painter thread with the start button: the order and colours of the
+// steps, pause and resume, rebuilds, and closing in every state.
+#include "FormProbe.h"
+#include "PictureBox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr TColor Blue = 0x00CF0000;
+constexpr TColor Green = 0x0000CF00;
+
+// The element number of a painted value in the current set.
+int indexOf(const TArea &area, double a)
+{
+    for (int k = 1; k <= area.Count; ++k)
+        if (area.Item(k).A == a)
+            return k;
+    return 0;
+}
+
+bool hasFadedCurve(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            if (p == 0x90C0CF || p == 0x90CFC0)
+                return true;
+        }
+    return false;
+}
+
+// Waits, without running the main thread's events, until the painter has
+// handed a step to the main thread.
+bool waitForPendingStep(TPainterThread *painter)
+{
+    for (int k = 0; k < 2000; ++k) {
+        if (painter->StepPending())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
+class TestPainter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstSteps();
+    void stopAndStartContinues();
+    void rebuiltSetRestarts_data();
+    void rebuiltSetRestarts();
+    void answerWhileRunning();
+    void switchWhileRunningRebuilds();
+    void oneElementAlternatesColour();
+    void stopWhileStepWaits();
+    void closeWhileStepWaits();
+    void close_data();
+    void close();
+
+private:
+    void start()
+    {
+        form->StartStopButtonClick();
+        QVERIFY(FormProbe(*form).Painter());
+        spy = std::make_unique<QSignalSpy>(FormProbe(*form).Painter(), &TPainterThread::Painted);
+    }
+    // Stops and lets a step that was already handed over paint.
+    void stopAndSettle()
+    {
+        form->StartStopButtonClick();
+        QTest::qWait(100);
+    }
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QSignalSpy> spy;
+};
+
+void TestPainter::init()
+{
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestPainter::cleanup()
+{
+    spy.reset();
+    form.reset();
+}
+
+void TestPainter::firstSteps()
+{
+    FormProbe probe(*form);
+    start();
+    QVERIFY(probe.Drawing());
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Остановить"));
+    QVERIFY(!form->UpDownAfrom->isEnabled() && !form->UpDownAto->isEnabled());
+    QTRY_VERIFY(spy->count() >= 3);
+    const TArea &area = probe.Area();
+    QCOMPARE(spy->at(0).at(0).toDouble(), area.Item(1).A);
+    QCOMPARE(spy->at(0).at(2).value<TColor>(), Blue);
+    QCOMPARE(spy->at(1).at(0).toDouble(), area.Item(2).A);
+    QCOMPARE(spy->at(1).at(2).value<TColor>(), Green);
+    QCOMPARE(spy->at(2).at(0).toDouble(), area.Item(3).A);
+    QCOMPARE(spy->at(0).at(1).toDouble(), 0.5); // the sure point of the question
+    QVERIFY(form->UtilLeftImage1->HasPicture() && form->UtilRightImage1->HasPicture());
+}
+
+void TestPainter::stopAndStartContinues()
+{
+    FormProbe probe(*form);
+    start();
+    QTRY_VERIFY(spy->count() >= 3);
+    stopAndSettle();
+    QVERIFY(!probe.Drawing());
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Рисовать"));
+    QVERIFY(form->UpDownAfrom->isEnabled() && form->UpDownAto->isEnabled());
+    const int painted = spy->count();
+    QTest::qWait(100);
+    QCOMPARE(spy->count(), painted); // paused
+
+    const QList<QVariant> last = spy->last();
+    const int lastIndex = indexOf(probe.Area(), last.at(0).toDouble());
+    QVERIFY(lastIndex > 0);
+    const double firstKey = probe.Area().Item(1).Key;
+
+    form->StartStopButtonClick();
+    QTRY_VERIFY(spy->count() > painted);
+    QCOMPARE(probe.Area().Item(1).Key, firstKey); // no rebuild
+    QCOMPARE(indexOf(probe.Area(), spy->at(painted).at(0).toDouble()), lastIndex % probe.Area().Count + 1);
+    QCOMPARE(spy->at(painted).at(2).value<TColor>(), last.at(2).value<TColor>() == Blue ? Green : Blue);
+    QVERIFY(!hasFadedCurve(probe.Painter()->CurveLayer->Image)); // no fading
+}
+
+void TestPainter::rebuiltSetRestarts_data()
+{
+    QTest::addColumn<int>("stepsBefore");
+    QTest::newRow("beyond the smaller set") << 36;
+    QTest::newRow("within the smaller set") << 5;
+}
+
+void TestPainter::rebuiltSetRestarts()
+{
+    QFETCH(int, stepsBefore);
+    FormProbe probe(*form);
+    start();
+    QTRY_VERIFY_WITH_TIMEOUT(spy->count() >= stepsBefore, 10000);
+    stopAndSettle();
+    const int lastIndex = indexOf(probe.Area(), spy->last().at(0).toDouble());
+    QVERIFY(lastIndex > 0);
+
+    QTest::mouseClick(form->QButton1, Qt::LeftButton); // [-1; 0]: 33 elements
+    QCOMPARE(int(probe.Area().Count), 65);              // rebuilt only at the next start
+    const int painted = spy->count();
+    form->StartStopButtonClick();
+    QCOMPARE(int(probe.Area().Count), 33);
+    QVERIFY(!probe.AreaDirty());
+    QTRY_VERIFY(spy->count() > painted);
+    const int expected = lastIndex + 1 > 33 ? 1 : lastIndex + 1;
+    QCOMPARE(spy->at(painted).at(0).toDouble(), probe.Area().Item(expected).A);
+    QVERIFY(hasFadedCurve(probe.Painter()->CurveLayer->Image));
+}
+
+void TestPainter::answerWhileRunning()
+{
+    FormProbe probe(*form);
+    start();
+    QTRY_VERIFY(spy->count() >= 2);
+    QTest::mouseClick(form->QButton1, Qt::LeftButton);
+    QVERIFY(probe.Drawing());
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Остановить"));
+    QVERIFY(!probe.AreaDirty());
+    QCOMPARE(int(probe.Area().Count), 33);
+    QCOMPARE(probe.Area().Item(1).A >= -1 && probe.Area().Item(1).A <= 0, true);
+    QVERIFY(!form->UpDownAfrom->isEnabled());
+    QVERIFY(hasFadedCurve(probe.Painter()->CurveLayer->Image));
+
+    // A step handed over before the answer may still come; the ones after
+    // it paint the new set.
+    const int painted = spy->count();
+    QTRY_VERIFY(spy->count() >= painted + 3);
+    const double a = spy->last().at(0).toDouble();
+    QVERIFY(a >= -1 && a <= 0);
+    QVERIFY(indexOf(probe.Area(), a) > 0);
+}
+
+void TestPainter::switchWhileRunningRebuilds()
+{
+    FormProbe probe(*form);
+    start();
+    QTRY_VERIFY(spy->count() >= 2);
+    const double firstKey = probe.Area().Item(1).Key;
+    QTest::mouseClick(form->QImage, Qt::LeftButton);
+    QCOMPARE(probe.QuestionNo(), 2);
+    QVERIFY(probe.Drawing());
+    QCOMPARE(int(probe.Area().Count), 65);
+    QVERIFY(probe.Area().Item(1).Key != firstKey);
+    QVERIFY(hasFadedCurve(probe.Painter()->CurveLayer->Image));
+}
+
+void TestPainter::oneElementAlternatesColour()
+{
+    form->Afrom->setText(QStringLiteral("1"));
+    form->UpDownAfrom->PressPrev(); // back to [1; 1], one element, with the set marked dirty
+    form->UpDownAfrom->PressNext();
+    QCOMPARE(form->Afrom->text(), QStringLiteral("1"));
+    start();
+    QCOMPARE(int(FormProbe(*form).Area().Count), 1);
+    QTRY_VERIFY(spy->count() >= 4);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(spy->at(k).at(0).toDouble(), 1.0);
+        QCOMPARE(spy->at(k).at(2).value<TColor>(), k % 2 ? Green : Blue);
+    }
+}
+
+void TestPainter::stopWhileStepWaits()
+{
+    start();
+    TPainterThread *painter = FormProbe(*form).Painter();
+    QVERIFY(waitForPendingStep(painter));
+    form->StartStopButtonClick(); // must not wait for the painter
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Рисовать"));
+    QCOMPARE(spy->count(), 0);
+    QTRY_COMPARE(spy->count(), 1); // the step that waited still paints, once
+    QTest::qWait(150);
+    QCOMPARE(spy->count(), 1);
+}
+
+void TestPainter::closeWhileStepWaits()
+{
+    start();
+    TPainterThread *painter = FormProbe(*form).Painter();
+    std::atomic<int> finished = 0;
+    connect(painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+    QVERIFY(waitForPendingStep(painter));
+    form.reset(); // joins the painter; the waiting step is dropped
+    QCOMPARE(finished.load(), 1);
+    QTest::qWait(50); // the queued step must not run on freed layers
+    QCOMPARE(spy->count(), 0);
+}
+
+void TestPainter::close_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("never started") << "never";
+    QTest::newRow("running") << "running";
+    QTest::newRow("paused") << "paused";
+}
+
+void TestPainter::close()
+{
+    QFETCH(QString, state);
+    std::atomic<int> finished = 0;
+    if (state != QLatin1String("never")) {
+        start();
+        QTRY_VERIFY(spy->count() >= 2);
+        TPainterThread *painter = FormProbe(*form).Painter();
+        connect(painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+        if (state == QLatin1String("paused"))
+            stopAndSettle();
+    }
+    form->close();
+    form.reset();
+    QCOMPARE(finished.load(), state == QLatin1String("never") ? 0 : 1);
+    QTest::qWait(50);
+}
+
+QTEST_MAIN(TestPainter)
+#include "tst_painter.moc"
