@@ -1,0 +1,135 @@
+// Thousands of random user actions against the running animation, bursts
+// faster than a step included, then closing at a random moment. After every
+// action the interval must be valid and readable. A watchdog ends the
+// process if the window stops responding.
+//
+// KAVLIN_STRESS_ACTIONS sets the number of actions (a long soak: 200000),
+// KAVLIN_STRESS_SEED repeats a run.
+#include "FormProbe.h"
+#include "NumText.h"
+#include "PictureBox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread([this, limit] {
+            auto last = progress.load();
+            auto since = std::chrono::steady_clock::now();
+            while (!stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (progress != last) {
+                    last = progress;
+                    since = std::chrono::steady_clock::now();
+                } else if (std::chrono::steady_clock::now() - since > limit) {
+                    std::fprintf(stderr, "watchdog: no progress after action %d, the program hangs\n", int(last));
+                    std::abort();
+                }
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        stop = true;
+        thread.join();
+    }
+    std::atomic<int> progress = 0;
+
+private:
+    std::atomic<bool> stop = false;
+    std::thread thread;
+};
+
+class TestStress : public QObject
+{
+    Q_OBJECT
+private slots:
+    void randomActions();
+};
+
+void TestStress::randomActions()
+{
+    const int count = qEnvironmentVariableIsSet("KAVLIN_STRESS_ACTIONS")
+        ? qEnvironmentVariableIntValue("KAVLIN_STRESS_ACTIONS")
+        : 1500;
+    const auto seed = qEnvironmentVariableIsSet("KAVLIN_STRESS_SEED")
+        ? quint64(qEnvironmentVariable("KAVLIN_STRESS_SEED").toULongLong())
+        : quint64(std::chrono::steady_clock::now().time_since_epoch().count());
+    qInfo("%d actions, KAVLIN_STRESS_SEED=%llu", count, seed);
+    std::mt19937_64 random(seed);
+    const auto below = [&random](int n) { return int(random() % unsigned(n)); };
+    const int closeAt = count / 2 + below(count / 2 + 1);
+
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    FormProbe probe(*form);
+    Watchdog watchdog(std::chrono::seconds(60));
+
+    QWidget *targets[] = {form->QButton1,
+                          form->QButton2,
+                          form->QButton3,
+                          form->QImage,
+                          form->UpDownAfrom->NextButton(),
+                          form->UpDownAfrom->PrevButton(),
+                          form->UpDownAto->NextButton(),
+                          form->UpDownAto->PrevButton(),
+                          form->StartStopButton};
+    form->StartStopButtonClick();
+
+    for (int k = 0; k < closeAt; ++k) {
+        QWidget *target = targets[below(int(std::size(targets)))];
+        // Clicks go through the widgets, so a disabled control ignores them
+        // just as it would for a user.
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center(), 0);
+        switch (below(4)) {
+        case 0:
+            break; // a burst: the next action follows at once
+        case 1:
+            QCoreApplication::processEvents();
+            break;
+        default:
+            QTest::qWait(below(30));
+        }
+
+        bool ok = true;
+        const auto parsed = [&ok](QLineEdit *edit) {
+            try {
+                const long double v = StrToFloat(edit->text());
+                ok = ok && FloatToStr(v) == edit->text();
+                return double(v);
+            } catch (const EConvertError &) {
+                ok = false;
+                return 0.0;
+            }
+        };
+        const double from = parsed(form->Afrom), to = parsed(form->Ato);
+        QVERIFY2(ok, qPrintable(QStringLiteral("unreadable interval after action %1: %2; %3")
+                                    .arg(k).arg(form->Afrom->text(), form->Ato->text())));
+        QVERIFY2(-1 <= from && from <= to && to <= 1,
+                 qPrintable(QStringLiteral("interval [%1; %2] after action %3").arg(from).arg(to).arg(k)));
+        QCOMPARE(form->StartStopButton->text(),
+                 probe.Drawing() ? QStringLiteral("Остановить") : QStringLiteral("Рисовать"));
+        QCOMPARE(form->UpDownAfrom->isEnabled(), !probe.Drawing());
+        QVERIFY(form->QButton1->isEnabled() && form->StartStopButton->isEnabled());
+        ++watchdog.progress;
+    }
+    form->close();
+    form.reset(); // closes at a random moment of the animation
+    ++watchdog.progress;
+}
+
+QTEST_MAIN(TestStress)
+#include "tst_stress.moc"
