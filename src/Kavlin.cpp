@@ -285,9 +285,6 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
-    if (Destroyed)
-        return;
-    Destroyed = true;
     // Closing ends the painter as well: it is paused first, so it reads
     // nothing of the sample set any more, and a step waiting for the main
     // thread is dropped unpainted.
@@ -408,34 +405,27 @@ void TForm1::ShowQuestion()
     BoldNumbers(QQuest);
 }
 
-namespace {
-
-template <class Compose>
-void ApplyQuestion(RichEdit *descr, RichEdit *quest, TArea &area, double &walkFrom, double &walkTo, double &busFrom,
-                   double &busTo, QLineEdit *aFrom, QLineEdit *aTo, Compose compose)
-{
-    const double lower = double(StrToFloat(aFrom->text()));
-    const double upper = double(StrToFloat(aTo->text()));
-    const QuestionParts q = compose(lower, upper, DecimalSeparator());
-    area.SurePoint = q.SurePoint;
-    descr->SetText(descr->Text() + q.Descr);
-    quest->SetText(quest->Text() + q.Quest);
-    walkFrom = q.WalkFrom;
-    walkTo = q.WalkTo;
-    busFrom = q.BusFrom;
-    busTo = q.BusTo;
-}
-
-} // namespace
-
 void TForm1::ComposeRiskQuestion()
 {
-    ApplyQuestion(QDescr, QQuest, *Area, WalkFrom, WalkTo, BusFrom, BusTo, Afrom, Ato, ::ComposeRiskQuestion);
+    ApplyQuestion(::ComposeRiskQuestion(double(StrToFloat(Afrom->text())), double(StrToFloat(Ato->text())),
+                                        DecimalSeparator()));
 }
 
 void TForm1::ComposeTimeQuestion()
 {
-    ApplyQuestion(QDescr, QQuest, *Area, WalkFrom, WalkTo, BusFrom, BusTo, Afrom, Ato, ::ComposeTimeQuestion);
+    ApplyQuestion(::ComposeTimeQuestion(double(StrToFloat(Afrom->text())), double(StrToFloat(Ato->text())),
+                                        DecimalSeparator()));
+}
+
+void TForm1::ApplyQuestion(const QuestionParts &q)
+{
+    Area->SurePoint = q.SurePoint;
+    QDescr->SetText(QDescr->Text() + q.Descr);
+    QQuest->SetText(QQuest->Text() + q.Quest);
+    WalkFrom = q.WalkFrom;
+    WalkTo = q.WalkTo;
+    BusFrom = q.BusFrom;
+    BusTo = q.BusTo;
 }
 
 void TForm1::BoldNumbers(RichEdit *Edit)

@@ -21,6 +21,7 @@ class PictureBox;
 class RichEdit;
 class TArea;
 class TPainterThread;
+struct QuestionParts;
 
 class TForm1 : public QWidget
 {
@@ -80,6 +81,7 @@ private:
     void ShowQuestion();
     void ComposeRiskQuestion();
     void ComposeTimeQuestion();
+    void ApplyQuestion(const QuestionParts &q);
     void BoldNumbers(RichEdit *Edit);
     template <class Action> void Answer(Action action);
 
@@ -93,5 +95,4 @@ private:
     bool AreaDirty = false;
     std::uint8_t QuestionNo = 0;
     double WalkFrom = 0, WalkTo = 0, BusFrom = 0, BusTo = 0;
-    bool Destroyed = false;
 };

@@ -67,6 +67,7 @@ private slots:
     void closeWhileStepWaits();
     void close_data();
     void close();
+    void graphsAtDeviceResolution();
 
 private:
     void start()
@@ -273,6 +274,35 @@ void TestPainter::close()
     form.reset();
     QCOMPARE(finished.load(), state == QLatin1String("never") ? 0 : 1);
     QTest::qWait(50);
+}
+
+void TestPainter::graphsAtDeviceResolution()
+{
+    // KAVLIN_EXPECT_DPR names the density the run was started with, so that
+    // a scaled run cannot pass at the standard density by accident.
+    const qreal dpr = form->devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("KAVLIN_EXPECT_DPR"))
+        QCOMPARE(dpr, qEnvironmentVariable("KAVLIN_EXPECT_DPR").toDouble());
+    const QSize pixels(qRound(400 * dpr), qRound(320 * dpr));
+    QCOMPARE(form->UtilLeftImage1->size(), QSize(400, 320)); // the layout itself is unchanged
+
+    start();
+    QTRY_VERIFY(spy->count() >= 2);
+    TPainterThread *painter = FormProbe(*form).Painter();
+    QCOMPARE(painter->CurveLayer->Image.size(), pixels);
+    QCOMPARE(painter->PointLayer->Image.size(), pixels);
+    QCOMPARE(painter->PlotRight, pixels.width() - 21);
+    QCOMPARE(painter->PlotBottom, pixels.height() - 21);
+    for (PictureBox *graph : {form->UtilLeftImage1, form->UtilRightImage1}) {
+        QCOMPARE(graph->Picture().size(), pixels);
+        QCOMPARE(graph->Picture().devicePixelRatio(), dpr);
+        // Drawn one picture pixel to one screen pixel.
+        QImage shown(pixels, QImage::Format_RGB32);
+        shown.setDevicePixelRatio(dpr);
+        shown.fill(Qt::black);
+        graph->render(&shown);
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), graph->Picture().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 QTEST_MAIN(TestPainter)
