@@ -65,7 +65,12 @@ public:
 
     QRect ClipRect() const { return Image.rect(); }
 
-    void MoveTo(int x, int y) { PenPos = {x, y}; }
+    // Moving the pen starts the dash or dot pattern afresh.
+    void MoveTo(int x, int y)
+    {
+        PenPos = {x, y};
+        PatternPhase = 0;
+    }
     // A line from the pen position up to, not including, (x, y); dashed and
     // dotted patterns run on along consecutive lines.
     void LineTo(int x, int y);

@@ -48,6 +48,7 @@ void DrawAxes(Bitmap &layer, bool ExpectedUtility)
         c.TextOut(W - 30, H - 12, QStringLiteral("1"));
         c.TextOut(35, H - 12, QStringLiteral("0"));
         c.Pen.Color = 0xA00000;
+        c.Pen.Style = psSolid; // a marker may have left the pen dotted
         c.MoveTo(20, H - 20);
         c.LineTo(W - 20, 20);
     } else {
@@ -103,29 +104,55 @@ void FadeLayer(Bitmap &layer)
     }
 }
 
+namespace {
+
+// One row: blocks of a fixed length on pointers that do not overlap, so
+// that the compiler makes vector code of it even at -O2.
+void ComposeRow(std::uint32_t *__restrict to, const std::uint32_t *__restrict a, const std::uint32_t *__restrict b,
+                int n, std::uint32_t key1, std::uint32_t key2)
+{
+    const auto pick = [=](std::uint32_t first, std::uint32_t second) {
+        const std::uint32_t under = (first & 0xFFFFFFu) != key1 ? first : 0xFFFFFFFFu;
+        return (second & 0xFFFFFFu) != key2 ? second : under;
+    };
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        for (int j = 0; j < 8; ++j)
+            to[k + j] = pick(a[k + j], b[k + j]);
+    for (; k < n; ++k)
+        to[k] = pick(a[k], b[k]);
+}
+
+} // namespace
+
 void ComposeLayers(PictureBox &image, const Bitmap &first, const Bitmap &second)
 {
-    // One pass: a pixel of the second layer wins over one of the first;
-    // white where neither has one. The result replaces the whole picture.
+    // The merge goes straight into the image's picture, which is replaced
+    // as a whole before anything repaints: the same as drawing a merged
+    // copy onto it, without a second full-size bitmap every step.
     const int W = image.PixelWidth(), H = image.PixelHeight();
-    QImage out(W, H, QImage::Format_RGB32);
+    QImage &out = image.PictureForWrite(W, H);
+    const bool fast = first.Transparent && second.Transparent && first.Image.size() == out.size()
+        && second.Image.size() == out.size();
+    if (!fast) {
+        out.fill(0xFFFFFFFFu);
+        Bitmap merged;
+        merged.Image = std::move(out);
+        merged.Draw(0, 0, first);
+        merged.Draw(0, 0, second);
+        out = std::move(merged.Image);
+        image.update();
+        return;
+    }
+    // A pixel of the second layer wins over one of the first; white where
+    // neither has one.
     const std::uint32_t key1 = PixelOf(first.TransparentColor) & 0xFFFFFFu;
     const std::uint32_t key2 = PixelOf(second.TransparentColor) & 0xFFFFFFu;
-    const int w1 = std::min(W, first.Width()), w2 = std::min(W, second.Width());
-    for (int r = 0; r < H; ++r) {
-        auto *to = reinterpret_cast<std::uint32_t *>(out.scanLine(r));
-        const auto *a = r < first.Height() ? reinterpret_cast<const std::uint32_t *>(first.Image.constScanLine(r)) : nullptr;
-        const auto *b = r < second.Height() ? reinterpret_cast<const std::uint32_t *>(second.Image.constScanLine(r)) : nullptr;
-        for (int k = 0; k < W; ++k) {
-            std::uint32_t px = 0xFFFFFFFFu;
-            if (b && k < w2 && ((b[k] & 0xFFFFFFu) != key2 || !second.Transparent))
-                px = b[k];
-            else if (a && k < w1 && ((a[k] & 0xFFFFFFu) != key1 || !first.Transparent))
-                px = a[k];
-            to[k] = px;
-        }
-    }
-    image.SetPicture(std::move(out));
+    for (int r = 0; r < H; ++r)
+        ComposeRow(reinterpret_cast<std::uint32_t *>(out.scanLine(r)),
+                   reinterpret_cast<const std::uint32_t *>(first.Image.constScanLine(r)),
+                   reinterpret_cast<const std::uint32_t *>(second.Image.constScanLine(r)), W, key1, key2);
+    image.update();
 }
 
 TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TArea *area, TRect plot)

@@ -25,6 +25,14 @@ void PictureBox::SetPicture(QImage picture)
     update();
 }
 
+QImage &PictureBox::PictureForWrite(int width, int height)
+{
+    if (FPicture.size() != QSize(width, height) || FPicture.format() != QImage::Format_RGB32)
+        FPicture = QImage(width, height, QImage::Format_RGB32);
+    FPicture.setDevicePixelRatio(devicePixelRatioF());
+    return FPicture;
+}
+
 void PictureBox::SetIcon(const QIcon &icon, QSize natural)
 {
     FIcon = icon;

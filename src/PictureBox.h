@@ -21,6 +21,9 @@ public:
     const QImage &Picture() const { return FPicture; }
     bool HasPicture() const { return !FPicture.isNull(); }
     void SetPicture(QImage picture);
+    // The picture to be overwritten whole, as a 32-bit image of the given
+    // pixel size; call update() when it is done.
+    QImage &PictureForWrite(int width, int height);
 
     // A vector picture of the given natural size (logical pixels), centred.
     void SetIcon(const QIcon &icon, QSize natural);

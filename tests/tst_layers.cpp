@@ -17,7 +17,6 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -168,28 +167,32 @@ QImage TextReference(QSize size, const Text &t)
     return b.Image;
 }
 
-// Where a text shows: inside its box, away from lines and other texts, the
-// layer must look like the text drawn alone.
+// Where a text shows: inside its box, away from lines and from where other
+// texts may reach, the layer must look like the text drawn alone.
 void CheckText(Faults &f, const Bitmap &layer, const Text &t, const std::vector<Text> &all, const Mask &lines)
 {
+    Mask others(layer.Width(), layer.Height());
+    for (const Text &o : all)
+        if (&o != &t)
+            others.add(InkZone(o));
     const QImage ref = TextReference(layer.Image.size(), t);
     const QRect box = TextBox(t).intersected(layer.Image.rect());
-    int compared = 0;
+    int visible = 0, compared = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) {
-            if (lines.has(x, y))
+            if (others.has(x, y))
                 continue;
-            const bool shared = std::any_of(all.begin(), all.end(), [&](const Text &o) {
-                return (o.X != t.X || o.Y != t.Y || o.Str != t.Str) && InkZone(o).contains(x, y);
-            });
-            if (shared)
+            ++visible;
+            if (lines.has(x, y))
                 continue;
             ++compared;
             if (at(layer, x, y) != at(ref, x, y))
                 f.add(QStringLiteral("text \"%1\" at (%2,%3)").arg(t.Str).arg(t.X).arg(t.Y), x, y, at(layer, x, y));
         }
-    if (compared == 0)
-        f.add(QStringLiteral("nothing of text \"%1\" could be seen").arg(t.Str), t.X, t.Y, 0);
+    // On a small layer texts may cover each other whole; else some of each
+    // must be compared.
+    if (visible > 0 && compared == 0)
+        f.add(QStringLiteral("nothing of text \"%1\" could be compared").arg(t.Str), t.X, t.Y, 0);
 }
 
 enum LineKind { Solid, Dashed, Dotted };
@@ -268,6 +271,7 @@ void CheckLine(Faults &f, const Bitmap &layer, const Line &l, const Frame &frame
     Mask others = LinesMask(W, H, frame.Lines, &l);
     for (const Text &t : frame.Texts)
         others.add(InkZone(t));
+    const QString name = QStringLiteral("line (%1,%2)-(%3,%4) ").arg(l.From.x()).arg(l.From.y()).arg(l.To.x()).arg(l.To.y());
     const auto path = LinePath(l.From, l.To);
     for (std::size_t i = 0; i < path.size(); ++i) {
         const Step &s = path[i];
@@ -282,12 +286,13 @@ void CheckLine(Faults &f, const Bitmap &layer, const Line &l, const Frame &frame
             return c == l.Colour || c == background;
         });
         if ((on && coloured != 1) || (!on && coloured != 0) || !restBackground)
-            f.add(on ? "line pixel" : "gap pixel", s.front().x(), s.front().y(), at(layer, s.front().x(), s.front().y()));
+            f.add(name + (on ? QStringLiteral("pixel") : QStringLiteral("gap")), s.front().x(), s.front().y(),
+                  at(layer, s.front().x(), s.front().y()));
     }
     // The end point is left for the next line.
     const QPoint e = l.To;
     if (layer.Image.rect().contains(e) && !others.has(e) && at(layer, e.x(), e.y()) != background)
-        f.add("end point", e.x(), e.y(), at(layer, e.x(), e.y()));
+        f.add(name + QStringLiteral("end point"), e.x(), e.y(), at(layer, e.x(), e.y()));
 }
 
 QImage Filled(QSize size, uint rgb)
@@ -309,8 +314,8 @@ std::unique_ptr<Bitmap> MakeLayer(int W, int H, bool picture)
     return layer;
 }
 
-// Shows a layer mid-animation: the curve layer of a painter whose thread
-// has been stopped at once, so that its steps run on the test's thread.
+// A painter whose thread was stopped at once, so that its steps run on the
+// test's thread, as they run on the main thread in the program.
 struct StepRig
 {
     PictureBox Left, Right;
@@ -445,14 +450,16 @@ void TestLayers::frameRows()
     QTest::addColumn<int>("H");
     QTest::addColumn<bool>("expected"); // the expected-utility graph
     QTest::addColumn<bool>("picture");
-    QTest::addColumn<bool>("dottedPen"); // the canvas as a step leaves a marker layer
+    // The canvas as a painted step leaves a marker layer (dotted pen, 8pt),
+    // on which FadeTrails draws the frame again.
+    QTest::addColumn<bool>("dottedPen");
     QTest::newRow("utility 400x320") << 400 << 320 << false << false << false;
     QTest::newRow("expected 400x320") << 400 << 320 << true << false << false;
     QTest::newRow("utility 60x50") << 60 << 50 << false << false << false;
     QTest::newRow("expected 60x50") << 60 << 50 << true << false << false;
     QTest::newRow("utility over a picture") << 400 << 320 << false << true << false;
     QTest::newRow("expected over a picture") << 400 << 320 << true << true << false;
-    QTest::newRow("expected after a marker") << 400 << 320 << true << false << true;
+    QTest::newRow("expected on a marker's canvas") << 400 << 320 << true << false << true;
 }
 
 namespace {
@@ -483,12 +490,10 @@ void TestLayers::axesLines()
     const Frame frame = FrameOf(W, H, expected);
     const uint background = picture ? Grey : White;
 
-    for (const Line &l : frame.Lines) {
-        Faults f;
+    Faults f;
+    for (const Line &l : frame.Lines)
         CheckLine(f, *layer, l, frame, background);
-        const QByteArray which = QStringLiteral("line (%1,%2)-(%3,%4): ").arg(l.From.x()).arg(l.From.y()).arg(l.To.x()).arg(l.To.y()).toLatin1();
-        QVERIFY2(f.count == 0, (which + f.report()).constData());
-    }
+    VERIFY_NO_FAULTS(f);
 }
 
 void TestLayers::axesTexts()
@@ -699,8 +704,11 @@ void TestLayers::stepMarkers_data()
     QTest::addColumn<int>("rightP");         // left edge of its "P"
     QTest::addColumn<QPoint>("leftCorner");
     QTest::addColumn<int>("leftP");
-    QTest::newRow("a=0 p=0.5") << 0.0 << 0.5 << QPoint(200, 160) << 190 << QPoint(200, 160) << 190;
-    QTest::newRow("a=1 p=0.5") << 1.0 << 0.5 << QPoint(110, 230) << 100 << QPoint(200, 230) << 190;
+    QTest::addColumn<QString>("decimals"); // of the number, rounded to three
+    QTest::newRow("a=0 p=0.5") << 0.0 << 0.5 << QPoint(200, 160) << 190 << QPoint(200, 160) << 190 << "5";
+    QTest::newRow("a=1 p=0.5") << 1.0 << 0.5 << QPoint(110, 230) << 100 << QPoint(200, 230) << 190 << "5";
+    // Here dots fall on the arm's last pixel (17,250) and on (16,250) after it.
+    QTest::newRow("a=0 p=0.1757") << 0.0 << 0.1757 << QPoint(84, 250) << 74 << QPoint(84, 250) << 74 << "176";
 }
 
 namespace {
@@ -723,8 +731,11 @@ void CheckMarker(Faults &f, const Bitmap &layer, QPoint corner, int pX, const QS
         if (at(layer, q.x(), q.y()) != ((i % 6) < 3 ? Black : White))
             f.add("upward dots", q.x(), q.y(), at(layer, q.x(), q.y()));
     }
+    // Whether the dots run on round the corner or start afresh there, they
+    // agree when the upward line is a whole number of periods long.
+    const bool phaseKnown = up.size() % 6 == 0;
     int phase = -1;
-    for (int k = 0; k < 6 && phase < 0; ++k) {
+    for (int k = 0; k < (phaseKnown ? 1 : 6) && phase < 0; ++k) {
         bool fits = true;
         for (std::size_t i = 0; i < left.size() && fits; ++i) {
             const QPoint q = left[i].front();
@@ -734,7 +745,7 @@ void CheckMarker(Faults &f, const Bitmap &layer, QPoint corner, int pX, const QS
             phase = k;
     }
     if (phase < 0)
-        f.add("leftward line is not dotted", corner.x(), corner.y(), at(layer, corner.x(), corner.y()));
+        f.add("leftward dots", corner.x(), corner.y(), at(layer, corner.x(), corner.y()));
 
     Mask lines = path;
     for (const Text &t : texts)
@@ -760,10 +771,10 @@ void TestLayers::stepMarkers()
     QFETCH(int, rightP);
     QFETCH(QPoint, leftCorner);
     QFETCH(int, leftP);
+    QFETCH(QString, decimals);
     StepRig rig;
-    // The number under the marker reads in the user's locale.
-    const QString number = FloatToStr(0.5L);
-    QCOMPARE(number, QStringLiteral("0") + DecimalSeparator() + QStringLiteral("5"));
+    // The number under the marker, to three decimals in the user's locale.
+    const QString number = QStringLiteral("0") + QLocale::system().decimalPoint() + decimals;
 
     rig.Step(a, p, StepBlue);
     Faults right, left;
@@ -879,15 +890,17 @@ void TestLayers::fadeTrailsRestoresFrame()
     t.FadeTrails();
 
     const auto check = [](const char *name, const Bitmap &layer, const QImage &frame, const QImage &step, bool expected) {
-        const std::vector<Text> texts = FrameOf(400, 320, expected).Texts;
+        // Italic overhang beyond a text's box is drawn again on itself and
+        // may darken: not compared.
+        Mask boxes(400, 320), overhang(400, 320);
+        for (const Text &tx : FrameOf(400, 320, expected).Texts) {
+            boxes.add(TextBox(tx));
+            overhang.add(InkZone(tx));
+        }
         Faults f;
         for (int y = 0; y < 320; ++y)
             for (int x = 0; x < 400; ++x) {
-                // Italic overhang beyond a text's box is drawn again on
-                // itself and may darken: not compared.
-                const auto near = [&](const Text &tx) { return InkZone(tx).contains(x, y); };
-                const auto in = [&](const Text &tx) { return TextBox(tx).contains(x, y); };
-                if (std::any_of(texts.begin(), texts.end(), near) && std::none_of(texts.begin(), texts.end(), in))
+                if (overhang.has(x, y) && !boxes.has(x, y))
                     continue;
                 const uint fr = at(frame, x, y), st = at(step, x, y);
                 const bool inside = x >= 21 && x <= 379 && y >= 21 && y <= 299;
