@@ -114,9 +114,12 @@ def _kill(proc, grace=3.0):
 
 # ---------------------------------------------------------------- program
 
-def launch(binary, locale, display=None, extra_env=None):
+def launch(binary, locale, display=None, extra_env=None, prefix=()):
     """Start binary on the display with a clean, explicit locale and the
     96-dpi, unscaled Qt settings the layout is designed for.
+
+    prefix, e.g. ("strace", "-f", "-o", "log", "--"), runs binary under
+    another program; the process returned is then that program's.
 
     Inherited LC_*, LANG and LANGUAGE are dropped so that only `locale`
     decides; QT_QPA_PLATFORM and WAYLAND_DISPLAY are dropped so Qt uses xcb.
@@ -131,7 +134,7 @@ def launch(binary, locale, display=None, extra_env=None):
                QT_ENABLE_HIGHDPI_SCALING="0", QT_SCALE_FACTOR="1")
     env.update(extra_env or {})
     log = tempfile.TemporaryFile()
-    proc = subprocess.Popen([binary], env=env, stdin=subprocess.DEVNULL,
+    proc = subprocess.Popen([*prefix, binary], env=env, stdin=subprocess.DEVNULL,
                             stdout=log, stderr=subprocess.STDOUT)
     proc.xwin_log = log
     return proc
@@ -504,8 +507,8 @@ class Session:
         self.display, self._xvfb = start_xvfb()
         return self
 
-    def launch(self, binary, locale, extra_env=None):
-        proc = launch(binary, locale, self.display, extra_env)
+    def launch(self, binary, locale, extra_env=None, prefix=()):
+        proc = launch(binary, locale, self.display, extra_env, prefix)
         self._procs.append(proc)
         return proc
 
@@ -519,4 +522,105 @@ class Session:
             _kill(self._xvfb)
         if _current_display == self.display:
             _current_display = None
+        return False
+
+
+# ---------------------------------------------------------------- D-Bus
+
+class DBusSession:
+    """A private D-Bus session bus with the accessibility (AT-SPI) bus
+    started on it, so that a test can read a program the way a screen
+    reader does without touching any bus of the machine's.
+
+        with xwin.Session() as s, xwin.DBusSession(s.display) as bus:
+            proc = s.launch(binary, locale, extra_env=bus.program_env())
+
+    The accessibility bus is started before the program, as a desktop
+    session would: a program that finds no such bus never registers.
+    Everything the bus starts (the bus launcher, the registry) ends by
+    itself once the session bus is gone.
+    """
+
+    def __init__(self, display=None, timeout=15.0):
+        self._display = display
+        self._timeout = timeout
+        self._proc = None
+        self.runtime_dir = None
+        self.address = None
+        self.a11y_address = None
+
+    def __enter__(self):
+        _require("dbus-daemon")
+        _require("dbus-send")
+        # The bus launcher puts its socket under XDG_RUNTIME_DIR: a private
+        # one keeps parallel tests apart.
+        self.runtime_dir = tempfile.mkdtemp(prefix="xwin-runtime-")
+        os.chmod(self.runtime_dir, 0o700)
+        env = _xenv(self._display)
+        env["XDG_RUNTIME_DIR"] = self.runtime_dir
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        env.pop("AT_SPI_BUS_ADDRESS", None)
+        self._env = env
+        rfd, wfd = os.pipe()
+        try:
+            self._proc = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                 f"--print-address={wfd}"],
+                pass_fds=(wfd,), env=env, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        finally:
+            os.close(wfd)
+        try:
+            data = b""
+            deadline = time.monotonic() + self._timeout
+            while not data.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([rfd], [], [], left)[0]:
+                    raise XwinError("dbus-daemon did not report its address")
+                chunk = os.read(rfd, 256)
+                if not chunk:
+                    raise XwinError(f"dbus-daemon exited early ({self._proc.poll()})")
+                data += chunk
+            self.address = data.decode().strip()
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+            r = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal",
+                 "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                env=env, capture_output=True, text=True, timeout=self._timeout)
+            if r.returncode != 0 or not r.stdout.strip():
+                raise XwinError(f"no accessibility bus: {r.stderr.strip()}")
+            self.a11y_address = r.stdout.strip()
+        except BaseException:
+            os.close(rfd)
+            self.__exit__()
+            raise
+        os.close(rfd)
+        return self
+
+    def program_env(self):
+        """Variables a program needs to appear on these buses.  It finds the
+        accessibility bus through the session bus; given AT_SPI_BUS_ADDRESS
+        instead, a Qt 6.4 program connects but never registers, and pyatspi
+        with it set finds no programs either."""
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address,
+                "XDG_RUNTIME_DIR": self.runtime_dir,
+                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def use_in_this_process(self):
+        """Point this process's environment at the buses, for a library
+        such as pyatspi that reads it at first use.  DISPLAY too: libatspi
+        asks the X server's root window for the bus before the session
+        bus, so it must be the display whose bus this is."""
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime_dir
+        os.environ["DISPLAY"] = _display(self._display)
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+
+    def __exit__(self, *exc):
+        if self._proc is not None:
+            _kill(self._proc)
+            self._proc = None
+        if self.runtime_dir:
+            shutil.rmtree(self.runtime_dir, ignore_errors=True)
+            self.runtime_dir = None
         return False

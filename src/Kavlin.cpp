@@ -456,19 +456,19 @@ void TForm1::Answer(Action action)
 
 void TForm1::QButton1Click()
 {
-    Answer([this] {
-        Afrom->setText(FloatToStr(RoundTo(WalkFrom, -5)));
-        Ato->setText(FloatToStr(RoundTo(WalkTo, -5)));
-        UpdatePrecision();
-        ShowQuestion();
-    });
+    KeepHalf(WalkFrom, WalkTo);
 }
 
 void TForm1::QButton2Click()
 {
-    Answer([this] {
-        Afrom->setText(FloatToStr(RoundTo(BusFrom, -5)));
-        Ato->setText(FloatToStr(RoundTo(BusTo, -5)));
+    KeepHalf(BusFrom, BusTo);
+}
+
+void TForm1::KeepHalf(double from, double to)
+{
+    Answer([=, this] {
+        Afrom->setText(FloatToStr(RoundTo(from, -5)));
+        Ato->setText(FloatToStr(RoundTo(to, -5)));
         UpdatePrecision();
         ShowQuestion();
     });

@@ -84,6 +84,9 @@ private:
     void ApplyQuestion(const QuestionParts &q);
     void BoldNumbers(RichEdit *Edit);
     template <class Action> void Answer(Action action);
+    // An answer: the half of the interval it points to, as the last
+    // question prepared it.
+    void KeepHalf(double from, double to);
 
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
