@@ -113,6 +113,10 @@ void TForm1::CreateControls()
     GroupBoxA->setToolTip(IntervalHint);
     GroupBoxR = Place<GroupBox>(Client, "GroupBoxR", 446, 0, 99, 40, QStringLiteral(" Точность  "));
     GroupBoxR->setToolTip(QStringLiteral("Точность определения функции полезности"));
+    // The captions carry blanks that place the letters laid over them.
+    GroupBoxU->setAccessibleName(QStringLiteral("Вид функции"));
+    GroupBoxA->setAccessibleName(QStringLiteral("Множество a"));
+    GroupBoxR->setAccessibleName(QStringLiteral("Точность"));
 
     QPanel = LoweredPanel(Client, "QPanel", 6, 376, 814, 164);
     QPanel->setFrameShadow(QFrame::Plain);
@@ -440,6 +444,8 @@ template <class Action>
 void TForm1::Answer(Action action)
 {
     const bool wasDrawing = Drawing;
+    // Disabling the focused button passes the focus on; it comes back after.
+    QWidget *const focused = focusWidget();
     QButton1->setEnabled(false);
     QButton2->setEnabled(false);
     QButton3->setEnabled(false);
@@ -452,6 +458,8 @@ void TForm1::Answer(Action action)
     QButton1->setEnabled(true);
     QButton2->setEnabled(true);
     QButton3->setEnabled(true);
+    if (focused && focused->isEnabled())
+        focused->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::QButton1Click()
@@ -486,6 +494,7 @@ void TForm1::QButton3Click()
 
 void TForm1::StartStopButtonClick()
 {
+    const bool hadFocus = StartStopButton->hasFocus();
     StartStopButton->setEnabled(false);
     if (Drawing) {
         Painter->Pause();
@@ -512,4 +521,6 @@ void TForm1::StartStopButtonClick()
         StartStopButton->setText(QStringLiteral("Остановить"));
     }
     StartStopButton->setEnabled(true);
+    if (hadFocus)
+        StartStopButton->setFocus(Qt::OtherFocusReason);
 }

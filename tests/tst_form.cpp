@@ -40,6 +40,7 @@ private slots:
     void scrollBarsOnlyWhenSmaller();
     void tabOrder();
     void readOnlyInterval();
+    void keyboardKeepsFocus();
     void hints_data();
     void hints();
     void startTexts();
@@ -181,6 +182,26 @@ void TestForm::readOnlyInterval()
     QTest::keyClick(form->Afrom, Qt::Key_Backspace);
     QCOMPARE(form->Afrom->text(), QStringLiteral("-1"));
     QCOMPARE(form->Afrom->selectedText(), QStringLiteral("-1"));
+}
+
+void TestForm::keyboardKeepsFocus()
+{
+    // A button disabled while its own handler runs gets the focus back, so a
+    // second press of the space bar answers again instead of moving on.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->QButton2->setFocus();
+    QTest::keyClick(form->QButton2, Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), form->QButton2);
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc("0,5;1"));
+
+    form->StartStopButton->setFocus();
+    QTest::keyClick(form->StartStopButton, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), form->StartStopButton);
+    QTest::keyClick(form->StartStopButton, Qt::Key_Space);
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Рисовать"));
+    QCOMPARE(QApplication::focusWidget(), form->StartStopButton);
 }
 
 void TestForm::hints_data()

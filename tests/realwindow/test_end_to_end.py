@@ -1,0 +1,421 @@
+"""A whole dialogue with the real program, as a person at the screen has it
+and as a screen reader reports it.
+
+Usage: /usr/bin/python3 test_end_to_end.py PATH/TO/kavlin [unittest options]
+(or set KAVLIN_BINARY).
+
+One private Xvfb and one private D-Bus session with its accessibility bus
+serve the whole run.  For each of ru_RU.UTF-8 and en_US.UTF-8 the program is
+driven only through its window (pointer clicks at the controls' places, Tab
+and space on the keyboard) and read back through AT-SPI (pyatspi, found by
+role and name) and through screenshots: the texts at start, the arrows of
+both bounds, an answer given by keyboard, the question switched by its
+picture and by its button, the animation started, an answer given while it
+runs, the animation stopped, and the window manager's close ending the
+program with code 0.
+"""
+
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "scripts"))
+import xwin  # noqa: E402
+
+BINARY = os.environ.get("KAVLIN_BINARY")
+TITLE = "Kavlin double"
+
+# Sanitizer builds start and run several times slower; the waits below are
+# upper bounds that a healthy run never reaches.
+SLOW = 3 if any(s in (BINARY or "") for s in ("tsan", "asan")) else 1
+SETTLE = 10 * SLOW                   # for a click or key to show its effect
+
+# Where a person clicks, relative to the window's client area.
+AFROM_UP, AFROM_DOWN = (665, 20), (665, 29)
+ATO_UP, ATO_DOWN = (801, 20), (801, 29)
+WALK, BUS, SWAP = (252, 520), (448, 520), (722, 520)
+PICTURE = (790, 405)                 # the question picture: switches the question too
+START_STOP = (58, 520)
+GRAPHS = {"left": (8, 48, 400, 320), "right": (418, 48, 400, 320)}
+
+# What a screen reader calls the controls.
+NAME_FROM, NAME_TO = "a₂ от", "a₂ до"
+ARROWS = ("a₂ от: больше", "a₂ от: меньше", "a₂ до: больше", "a₂ до: меньше")
+WALK_NAME, BUS_NAME, SWAP_NAME = ("Я сразу пойду пешком", "Понадеюсь на автобус",
+                                  "Изменить вопрос")
+DRAW, STOP = "Рисовать", "Остановить"
+ANSWERS = (WALK_NAME, BUS_NAME, SWAP_NAME)
+
+QUESTION = re.compile(r" Вопрос: Что Вы выберите, если известно, что автобус "
+                      r"отменяют в (\S+) случаях из 100\?")
+WALK_TIME = re.compile(r"это займёт (\S+) минут")
+
+_pyatspi = None
+
+
+def atspi():
+    """pyatspi, imported once the private buses are in the environment: the
+    library connects to the accessibility bus it finds at first use."""
+    global _pyatspi
+    if _pyatspi is None:
+        import warnings
+        # Debian's pyatspi warns about its own import machinery and about
+        # the deprecated accessors it calls: noise, not findings.
+        warnings.filterwarnings("ignore", category=ImportWarning)
+        warnings.filterwarnings("ignore", category=DeprecationWarning)
+        import pyatspi
+        _pyatspi = pyatspi
+    return _pyatspi
+
+
+def walk_tree(acc, parent_name=""):
+    """(role, name, accessible, parent's name) for acc and all below it.
+    A node that goes away while being read is skipped."""
+    try:
+        role, name, n = acc.getRoleName(), acc.name, acc.childCount
+    except Exception:
+        return
+    yield role, name, acc, parent_name
+    for i in range(n):
+        try:
+            child = acc.getChildAtIndex(i)
+        except Exception:
+            continue
+        if child is not None:
+            yield from walk_tree(child, name)
+
+
+def enabled_word(flags):
+    return "enabled" if all(flags) else "disabled" if not any(flags) else "mixed"
+
+
+class ScreenReader:
+    """The program as AT-SPI shows it.  The controls are looked up once, by
+    role and name, as the program shows them at start; afterwards the same
+    objects are read again and again (a caption may change, the object
+    stays)."""
+
+    # key: (role, name); the precision has no name of its own and is the
+    # label beside "ρ=" in the group called "Точность".
+    CONTROLS = {"from": ("text", NAME_FROM), "to": ("text", NAME_TO),
+                "question": ("text", "Вопрос"), "description": ("text", "Описание"),
+                "start/stop": ("push button", DRAW),
+                **{n: ("push button", n) for n in ANSWERS + ARROWS}}
+
+    def __init__(self, pid, timeout):
+        pyatspi = atspi()
+        deadline = time.monotonic() + timeout
+        while True:
+            app = self._find_app(pyatspi, pid)
+            nodes = list(walk_tree(app)) if app is not None else []
+            if any(role == "filler" and name == TITLE for role, name, _, _ in nodes):
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError(f"program {pid} with window {TITLE!r} never "
+                                     f"appeared on the accessibility bus")
+            time.sleep(0.1)
+        found = {(role, name): acc for role, name, acc, _ in nodes}
+        self.nodes = {k: found.get(v) for k, v in self.CONTROLS.items()}
+        precision = [acc for role, name, acc, parent in nodes
+                     if role == "label" and parent.strip() == "Точность" and name != "ρ="]
+        self.nodes["precision"] = precision[0] if len(precision) == 1 else None
+        missing = sorted(k for k, acc in self.nodes.items() if acc is None)
+        if missing:
+            seen = sorted({(r, n) for r, n, _, _ in nodes if n})
+            raise AssertionError(f"a screen reader does not find {missing}; "
+                                 f"it sees {seen}")
+
+    @staticmethod
+    def _find_app(pyatspi, pid):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            try:
+                app = desktop.getChildAtIndex(i)
+                if app is not None and app.get_process_id() == pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def read(self):
+        """Everything the scenario checks, in one dict of plain values."""
+        pyatspi = atspi()
+        n = self.nodes
+        text = {k: n[k].queryText().getText(0, -1)
+                for k in ("from", "to", "question", "description")}
+        states = {k: n[k].getState() for k in
+                  ("from", "to", "start/stop") + ANSWERS + ARROWS}
+        enabled = {k: st.contains(pyatspi.STATE_ENABLED) for k, st in states.items()}
+        caption = n["start/stop"].name
+        focused = [caption if k == "start/stop" else self.CONTROLS[k][1]
+                   for k, st in states.items() if st.contains(pyatspi.STATE_FOCUSED)]
+        cases = QUESTION.fullmatch(text["question"])
+        walk_time = WALK_TIME.search(text["description"])
+        return {
+            "lower": text["from"],
+            "upper": text["to"],
+            "precision": n["precision"].name,
+            "cases": cases.group(1) if cases else f"unreadable: {text['question']!r}",
+            "walk_time": walk_time.group(1) if walk_time else None,
+            "caption": caption,
+            "caption_enabled": enabled["start/stop"],
+            "answers": enabled_word([enabled[b] for b in ANSWERS]),
+            "arrows": enabled_word([enabled[b] for b in ARROWS]),
+            "focused": focused[0] if len(focused) == 1 else focused or None,
+        }
+
+
+def graphs_drawn(img):
+    """{"left": bool, "right": bool}: whether each graph shows what the
+    animation draws.  Before it, both are one flat colour.  The animation
+    draws its curves (left) and points (right) alternately in blue and
+    green; the frame it draws first has black axes and, on the right, a blue
+    diagonal, so the left counts any strong colour and the right only green."""
+    def count(rect, hit):
+        return sum(1 for _, _, px in xwin.pixels(img, rect) if hit(*px))
+
+    return {"left": count(GRAPHS["left"],
+                          lambda r, g, b: max(r, g, b) - min(r, g, b) > 120) >= 200,
+            "right": count(GRAPHS["right"],
+                           lambda r, g, b: g >= 150 and r < 100 and b < 100) >= 10}
+
+
+def graph_pixels(img):
+    return b"".join(xwin.crop(img, rect)[2] for rect in GRAPHS.values())
+
+
+def loc(text, locale):
+    """A number text as the locale writes it (written here with a comma)."""
+    return text.replace(",", ".") if locale.startswith("en") else text
+
+
+class Scenario:
+    """One start of the program in one locale, walked step by step."""
+
+    def __init__(self, test, session, bus, locale):
+        self.t, self.session, self.locale = test, session, locale
+        self.proc = session.launch(BINARY, locale, extra_env=bus.program_env())
+        self.win = xwin.find_window(self.proc.pid, TITLE, timeout=30 * SLOW)
+        self.reader = ScreenReader(self.proc.pid, timeout=30 * SLOW)
+
+    def expect(self, step, timeout=None, **want):
+        """Wait until AT-SPI shows every field of want (keys as
+        ScreenReader.read() names them), or fail naming the step and the
+        differences."""
+        deadline = time.monotonic() + (timeout or SETTLE)
+        while True:
+            try:
+                got = self.reader.read()
+            except Exception as e:       # e.g. the bus busy: ask again
+                got = {k: f"unreadable: {e}" for k in want}
+            diff = {k: (v, got.get(k)) for k, v in want.items() if got.get(k) != v}
+            if not diff:
+                return got
+            if time.monotonic() > deadline:
+                self.t.fail(f"[{self.locale}] {step}: " + "; ".join(
+                    f"{k}: want {w!r}, got {g!r}" for k, (w, g) in diff.items()))
+            time.sleep(0.05)
+
+    def keeps_focus(self, step, name):
+        """A keyboard user's focus stays on the button pressed.  Checked on
+        its own, so that the rest of the dialogue still runs if not."""
+        with self.t.subTest(step=step, locale=self.locale):
+            self.expect(step, timeout=2 * SLOW, focused=name)
+
+    def numbers(self, step, lo, hi, rho, cases, **more):
+        """The interval, the precision and the question's number, written
+        here with commas, plus any other fields."""
+        return self.expect(step, lower=loc(lo, self.locale), upper=loc(hi, self.locale),
+                           precision=loc(rho, self.locale), cases=cases, **more)
+
+    def click(self, point):
+        xwin.click(self.win, *point)
+        xwin.park_pointer()
+
+    def press_by_keyboard(self, name):
+        """Tab until the button called name has the focus, then space."""
+        for _ in range(8):
+            if self.reader.read()["focused"] == name:
+                xwin.key(self.win, "space")
+                return
+            before = self.reader.read()["focused"]
+            xwin.key(self.win, "Tab")
+            deadline = time.monotonic() + SETTLE
+            while (self.reader.read()["focused"] == before
+                   and time.monotonic() < deadline):
+                time.sleep(0.05)
+        self.t.fail(f"[{self.locale}] Tab never reached {name!r}")
+
+    def screen(self):
+        return xwin.screenshot(self.win)
+
+    def wait_graphs(self, step, drawn):
+        deadline = time.monotonic() + SETTLE
+        while True:
+            img = self.screen()
+            seen = graphs_drawn(img)
+            if seen == {"left": drawn, "right": drawn}:
+                return img
+            if time.monotonic() > deadline:
+                self.t.fail(f"[{self.locale}] {step}: graphs drawn {seen}, want {drawn}")
+            time.sleep(0.1)
+
+    def assert_graphs_move(self, step, moving):
+        """Whether the graphs change within a second: the animation paints
+        every 25 ms, so a second is plenty while it runs."""
+        if not moving:
+            # A step already on its way when the animation was stopped still
+            # paints; wait for two equal pictures first.
+            deadline = time.monotonic() + SETTLE
+            last = graph_pixels(self.screen())
+            while time.monotonic() < deadline:
+                time.sleep(0.1)
+                now = graph_pixels(self.screen())
+                if now == last:
+                    break
+                last = now
+        first = graph_pixels(self.screen())
+        deadline = time.monotonic() + 1.0 * SLOW
+        changed = False
+        while time.monotonic() < deadline and not changed:
+            time.sleep(0.1)
+            changed = graph_pixels(self.screen()) != first
+        self.t.assertEqual(changed, moving, f"[{self.locale}] {step}: graphs "
+                           + ("stood still" if moving else "kept changing"))
+
+    def close(self):
+        xwin.close_window(self.win)
+        return xwin.wait_exit(self.proc, 30 * SLOW)
+
+    def run(self):
+        L = self.locale
+        at_rest = dict(caption=DRAW, caption_enabled=True,
+                       answers="enabled", arrows="enabled")
+
+        # What a screen reader finds at start.
+        self.numbers("at start", "-1", "1", "0,5", "50", walk_time="45", **at_rest)
+        self.wait_graphs("at start", drawn=False)
+
+        # The arrows move each bound by 0,05 and back; the question follows.
+        for step, point, lo, hi, rho, cases in (
+                ("lower bound up", AFROM_UP, "-0,95", "1", "0,4875", "51"),
+                ("lower bound down", AFROM_DOWN, "-1", "1", "0,5", "50"),
+                ("upper bound down", ATO_DOWN, "-1", "0,95", "0,4875", "49"),
+                ("upper bound up", ATO_UP, "-1", "1", "0,5", "50")):
+            self.click(point)
+            self.numbers(step, lo, hi, rho, cases, **at_rest)
+
+        # An answer from the keyboard keeps the upper half.
+        self.press_by_keyboard(BUS_NAME)
+        self.numbers("bus by keyboard", "0", "1", "0,25", "62", walk_time="45",
+                     **at_rest)
+        self.keeps_focus("focus after answering by keyboard", BUS_NAME)
+
+        # The picture and the button switch between the two questions; the
+        # time question asks about an even chance and moves the walk instead.
+        self.click(PICTURE)
+        self.numbers("time question by picture", "0", "1", "0,25", "50",
+                     walk_time=loc("41,5", L), **at_rest)
+        self.click(SWAP)
+        self.numbers("risk question by button", "0", "1", "0,25", "62",
+                     walk_time="45", **at_rest)
+        self.click(PICTURE)
+        self.numbers("time question again", "0", "1", "0,25", "50",
+                     walk_time=loc("41,5", L), **at_rest)
+        self.click(SWAP)
+        self.numbers("risk question again", "0", "1", "0,25", "62",
+                     walk_time="45", **at_rest)
+
+        # Start: curves appear, the caption turns, the arrows are off.
+        self.click(START_STOP)
+        self.numbers("animation started", "0", "1", "0,25", "62",
+                     caption=STOP, caption_enabled=True,
+                     answers="enabled", arrows="disabled")
+        self.wait_graphs("animation started", drawn=True)
+        self.assert_graphs_move("animation started", True)
+
+        # A disabled arrow does nothing when clicked.
+        self.click(AFROM_UP)
+        time.sleep(0.5 * SLOW)
+        self.numbers("disabled arrow clicked", "0", "1", "0,25", "62",
+                     caption=STOP, arrows="disabled")
+
+        # An answer while drawing halves the interval and keeps drawing.
+        self.click(WALK)
+        self.numbers("walk while drawing", "0", "0,5", "0,125", "56",
+                     caption=STOP, caption_enabled=True,
+                     answers="enabled", arrows="disabled")
+        self.assert_graphs_move("walk while drawing", True)
+
+        # Stop from the keyboard: the pictures stay, nothing moves, the
+        # arrows work again.
+        self.press_by_keyboard(STOP)
+        self.numbers("animation stopped", "0", "0,5", "0,125", "56", **at_rest)
+        self.keeps_focus("focus after stopping by keyboard", DRAW)
+        self.wait_graphs("animation stopped", drawn=True)
+        self.assert_graphs_move("animation stopped", False)
+        self.click(AFROM_UP)
+        self.numbers("lower bound up after stop", "0,05", "0,5", "0,1125", "57",
+                     **at_rest)
+
+        self.t.assertIsNone(self.proc.poll(), f"[{L}] program ended before the close")
+        self.t.assertEqual(self.close(), 0, f"[{L}] exit code after the close")
+
+
+class EndToEndTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = xwin.Session().__enter__()
+        try:
+            cls.bus = xwin.DBusSession(cls.session.display).__enter__()
+            # libatspi reads these at first use; no cache, so that every
+            # read asks the program.
+            cls.bus.use_in_this_process()
+            os.environ["ATSPI_NO_CACHE"] = "1"
+        except BaseException:
+            cls.session.__exit__(None, None, None)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.__exit__(None, None, None)
+        cls.session.__exit__(None, None, None)
+
+    def check_locale(self, locale):
+        s = None
+        try:
+            s = Scenario(self, self.session, self.bus, locale)
+            s.run()
+        except BaseException:
+            if s is not None:
+                sys.stderr.write(f"--- program output ({locale}) ---\n"
+                                 + xwin.program_log(s.proc))
+                if s.proc.poll() is None:
+                    xwin.save_png(s.screen(), f"end_to_end_{locale[:2]}_failure.png")
+                    sys.stderr.write(f"screenshot: end_to_end_{locale[:2]}_failure.png\n")
+                    s.proc.kill()            # not left to share the display
+                    s.proc.wait(10)
+            raise
+
+    def test_ru_RU(self):
+        self.check_locale("ru_RU.UTF-8")
+
+    def test_en_US(self):
+        self.check_locale("en_US.UTF-8")
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if args and not args[0].startswith("-"):
+        BINARY = args.pop(0)
+        SLOW = 3 if any(s in BINARY for s in ("tsan", "asan")) else 1
+        SETTLE = 10 * SLOW
+    if not BINARY or not os.access(BINARY, os.X_OK):
+        sys.exit(f"usage: {sys.argv[0]} PATH/TO/kavlin [unittest options] "
+                 f"(or KAVLIN_BINARY); got {BINARY!r}")
+    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
