@@ -68,8 +68,6 @@ QFrame *LoweredPanel(QWidget *parent, const char *name, int left, int top, int w
     return p;
 }
 
-const QString IntervalHint = QStringLiteral("Интервал изменения параметра a");
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -110,7 +108,7 @@ void TForm1::CreateControls()
     GroupBoxU = Place<GroupBox>(Client, "GroupBoxU", 6, 0, 379, 40, QStringLiteral(" Вид функции "));
     GroupBoxU->setToolTip(QStringLiteral("Вид функции полезности"));
     GroupBoxA = Place<GroupBox>(Client, "GroupBoxA", 560, 0, 260, 40, QStringLiteral(" Множество     "));
-    GroupBoxA->setToolTip(IntervalHint);
+    GroupBoxA->setToolTip(QStringLiteral("Интервал изменения параметра a"));
     GroupBoxR = Place<GroupBox>(Client, "GroupBoxR", 446, 0, 99, 40, QStringLiteral(" Точность  "));
     GroupBoxR->setToolTip(QStringLiteral("Точность определения функции полезности"));
     // The captions carry blanks that place the letters laid over them.
