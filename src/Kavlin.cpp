@@ -287,11 +287,10 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
-    // Closing ends the painter as well: it is paused first, so it reads
-    // nothing of the sample set any more, and a step waiting for the main
-    // thread is dropped unpainted.
+    // Closing ends the painter as well: Terminate pauses it first, so it
+    // reads nothing of the sample set any more, and a step waiting for the
+    // main thread is dropped unpainted.
     if (Painter) {
-        Painter->Pause();
         Painter->Terminate();
         Painter.reset();
     }
