@@ -13,13 +13,14 @@ import sys
 import unittest
 
 
-def main(options=None, argv=None):
+def main(options=None, argv=None, program=True):
     """Run the tests of __main__.  options maps a file's own "--option"
-    (taking one value) to the environment variable that carries it."""
+    (taking one value) to the environment variable that carries it;
+    program=False for a file that tests no program."""
     options = options or {}
     argv = list(sys.argv if argv is None else argv)
     prog, args = argv[0], argv[1:]
-    if args and not args[0].startswith("-"):
+    if program and args and not args[0].startswith("-"):
         os.environ["KAVLIN_BINARY"] = args.pop(0)
     for option, variable in options.items():
         if option in args:
@@ -29,7 +30,7 @@ def main(options=None, argv=None):
             os.environ[variable] = args[i + 1]
             del args[i:i + 2]
     binary = os.environ.get("KAVLIN_BINARY")
-    if not binary or not os.access(binary, os.X_OK):
+    if program and (not binary or not os.access(binary, os.X_OK)):
         own = "".join(f" [{o} VALUE]" for o in options)
         sys.exit(f"usage: {prog} PATH/TO/kavlin{own} [unittest options] "
                  f"(or KAVLIN_BINARY); got {binary!r}")
