@@ -24,6 +24,15 @@ Typical use::
         win.close()
         assert proc.wait_exit(10) == 0
 
+A window some other launcher started (a program under Wine, say) is found
+by its title, with or without the pid that owns it, and given the corner
+and size of its client area if the X window is larger::
+
+    with Display() as d:
+        proc = d.start(["wine", "kavlin.exe"], env=kavlin.program_env(locale))
+        win = find_window(d, kavlin.TITLE, owner=proc.pid, timeout=60)
+        win = Window(d, win.id, origin=(0, 0), size=kavlin.CLIENT_SIZE)
+
 Nothing here keeps state of its own between calls: a display is an object,
 passed to whatever needs it.
 """
