@@ -254,8 +254,8 @@ void TForm1::CreateControls()
 
 void TForm1::CreateKeys()
 {
-    // Window-wide: whichever control has the focus, none of them edits text
-    // that Ctrl+Z could mean instead.
+    // Window-wide, wherever the focus is: the edits are read-only, so no
+    // control claims Ctrl+Z for itself.
     auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
     auto *redo = new QShortcut(this);
     redo->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});

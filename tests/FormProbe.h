@@ -6,8 +6,6 @@
 #include "Kavlin_Painter.h"
 #include "NumText.h"
 
-#include <QLineEdit>
-
 class FormProbe
 {
 public:
