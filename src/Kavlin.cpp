@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <array>
@@ -74,6 +75,7 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
 {
     CreateControls();
+    CreateKeys();
     FormCreate();
 }
 
@@ -250,6 +252,19 @@ void TForm1::CreateControls()
     connect(StartStopButton, &QPushButton::clicked, this, &TForm1::StartStopButtonClick);
 }
 
+void TForm1::CreateKeys()
+{
+    // Window-wide, wherever the focus is: the edits are read-only, so no
+    // control claims Ctrl+Z for itself.
+    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    auto *redo = new QShortcut(this);
+    redo->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    connect(undo, &QShortcut::activated, this, &TForm1::Undo);
+    connect(redo, &QShortcut::activated, this, &TForm1::Redo);
+    UpDownAfrom->TakeArrowKeysFrom(Afrom);
+    UpDownAto->TakeArrowKeysFrom(Ato);
+}
+
 void TForm1::PlaceFormulaGlyphs()
 {
     // Measured on the caption below: ω centred in the gap after "U(", the
@@ -276,8 +291,8 @@ void TForm1::FormCreate()
 {
     LampState = 1;
     Drawing = false;
-    Afrom->setText(FloatToStr(-1));
-    Ato->setText(FloatToStr(1));
+    Interval = TInterval(-1, 1);
+    ShowInterval();
     Area = std::make_unique<TArea>();
     QuestionNo = 1;
     RebuildArea();
@@ -304,65 +319,42 @@ void TForm1::resizeEvent(QResizeEvent *)
 
 void TForm1::RebuildArea()
 {
-    const double lower = double(StrToFloat(Afrom->text()));
-    const double upper = double(StrToFloat(Ato->text()));
-    Area->Generate(lower, upper);
+    Area->Generate(double(Interval.From()), double(Interval.To()));
     Area->Shuffle();
     UpdatePrecision();
 }
 
+// The edits only show the interval; it is written nowhere else.
+void TForm1::ShowInterval()
+{
+    Afrom->setText(Interval.FromText());
+    Ato->setText(Interval.ToText());
+}
+
 void TForm1::UpdatePrecision()
 {
-    const long double x = StrToFloat(Ato->text());
-    const long double y = StrToFloat(Afrom->text());
-    const double rho = double((x - y) * 0.25L);
-    Label_Precision->setText(FloatToStr(RoundTo(rho, -5)));
+    Label_Precision->setText(Interval.PrecisionText());
     Label_Precision->adjustSize();
 }
 
 void TForm1::UpDownAfromClick(TUDBtnType Button)
 {
-    double a = double(StrToFloat(Afrom->text()));
-    const double b = double(StrToFloat(Ato->text()));
-    if (Button == btNext) {
-        a = double(a + 0.05L);
-        if (a > b)
-            a = b;
-    } else {
-        a = double(a - 0.05L);
-        if (a < -1)
-            a = -1;
-    }
-    if (a == StrToFloat(Afrom->text()))
-        return;
-    double r = RoundTo(a, -4);
-    if (r > b)
-        r = b;
-    Afrom->setText(FloatToStr(r));
-    UpdatePrecision();
-    ShowQuestion();
-    AreaDirty = true;
+    MoveBound(TInterval::TBound::From, Button);
 }
 
 void TForm1::UpDownAtoClick(TUDBtnType Button)
 {
-    const double a = double(StrToFloat(Afrom->text()));
-    double b = double(StrToFloat(Ato->text()));
-    if (Button == btNext) {
-        b = double(b + 0.05L);
-        if (b > 1)
-            b = 1;
-    } else {
-        b = double(b - 0.05L);
-        if (a > b)
-            b = a;
-    }
-    if (b == StrToFloat(Ato->text()))
+    MoveBound(TInterval::TBound::To, Button);
+}
+
+void TForm1::MoveBound(TInterval::TBound bound, TUDBtnType Button)
+{
+    const TInterval moved = Interval.Pressed(bound, Button == btNext ? TInterval::TArrow::Up : TInterval::TArrow::Down);
+    if (moved == Interval)
         return;
-    double r = RoundTo(b, -4);
-    if (r < a)
-        r = a;
-    Ato->setText(FloatToStr(r));
+    Remember();
+    Interval = moved;
+    ShowInterval();
     UpdatePrecision();
     ShowQuestion();
     AreaDirty = true;
@@ -408,14 +400,12 @@ void TForm1::ShowQuestion()
 
 void TForm1::ComposeRiskQuestion()
 {
-    ApplyQuestion(::ComposeRiskQuestion(double(StrToFloat(Afrom->text())), double(StrToFloat(Ato->text())),
-                                        DecimalSeparator()));
+    ApplyQuestion(::ComposeRiskQuestion(double(Interval.From()), double(Interval.To()), DecimalSeparator()));
 }
 
 void TForm1::ComposeTimeQuestion()
 {
-    ApplyQuestion(::ComposeTimeQuestion(double(StrToFloat(Afrom->text())), double(StrToFloat(Ato->text())),
-                                        DecimalSeparator()));
+    ApplyQuestion(::ComposeTimeQuestion(double(Interval.From()), double(Interval.To()), DecimalSeparator()));
 }
 
 void TForm1::ApplyQuestion(const QuestionParts &q)
@@ -471,9 +461,13 @@ void TForm1::QButton2Click()
 
 void TForm1::KeepHalf(double from, double to)
 {
-    Answer([=, this] {
-        Afrom->setText(FloatToStr(RoundTo(from, -5)));
-        Ato->setText(FloatToStr(RoundTo(to, -5)));
+    const TInterval half = Interval.Half(from, to);
+    Answer([&half, this] {
+        // A single point answered stays the same point: nothing to take back.
+        if (half != Interval)
+            Remember();
+        Interval = half;
+        ShowInterval();
         UpdatePrecision();
         ShowQuestion();
     });
@@ -482,9 +476,49 @@ void TForm1::KeepHalf(double from, double to)
 void TForm1::QButton3Click()
 {
     Answer([this] {
+        Remember();
         QuestionNo = QuestionNo + 1;
         if (QuestionNo > 2)
             QuestionNo = 1;
+        ShowQuestion();
+    });
+}
+
+void TForm1::Remember()
+{
+    UndoSteps.push_back(State());
+    RedoSteps.clear();
+}
+
+void TForm1::Undo()
+{
+    if (UndoSteps.empty())
+        return;
+    RedoSteps.push_back(State());
+    const TDialogueState back = UndoSteps.back();
+    UndoSteps.pop_back();
+    Restore(back);
+}
+
+void TForm1::Redo()
+{
+    if (RedoSteps.empty())
+        return;
+    UndoSteps.push_back(State());
+    const TDialogueState again = RedoSteps.back();
+    RedoSteps.pop_back();
+    Restore(again);
+}
+
+// A step back or forth is an answer of its own for the graphs: they pause,
+// and restart rebuilt for the restored interval.
+void TForm1::Restore(const TDialogueState &state)
+{
+    Answer([&state, this] {
+        Interval = state.Interval;
+        QuestionNo = state.QuestionNo;
+        ShowInterval();
+        UpdatePrecision();
         ShowQuestion();
     });
 }

@@ -3,11 +3,13 @@
 // with its answer buttons below. It holds the whole state of the dialogue.
 #pragma once
 
+#include "Interval.h"
 #include "UpDown.h"
 
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QGroupBox;
@@ -75,9 +77,12 @@ protected:
 
 private:
     void CreateControls();
+    void CreateKeys();
     void PlaceFormulaGlyphs();
     void RebuildArea();
+    void ShowInterval();
     void UpdatePrecision();
+    void MoveBound(TInterval::TBound bound, TUDBtnType Button);
     void ShowQuestion();
     void ComposeRiskQuestion();
     void ComposeTimeQuestion();
@@ -88,6 +93,18 @@ private:
     // question prepared it.
     void KeepHalf(double from, double to);
 
+    // Undo and redo of answers, arrow presses and switches of the question.
+    struct TDialogueState
+    {
+        TInterval Interval;
+        std::uint8_t QuestionNo;
+    };
+    TDialogueState State() const { return {Interval, QuestionNo}; }
+    void Remember();
+    void Undo();
+    void Redo();
+    void Restore(const TDialogueState &state);
+
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
 
@@ -97,5 +114,7 @@ private:
     std::unique_ptr<TArea> Area;
     bool AreaDirty = false;
     std::uint8_t QuestionNo = 0;
+    TInterval Interval;
+    std::vector<TDialogueState> UndoSteps, RedoSteps;
     double WalkFrom = 0, WalkTo = 0, BusFrom = 0, BusTo = 0;
 };

@@ -1,5 +1,6 @@
 #include "UpDown.h"
 
+#include <QKeyEvent>
 #include <QToolButton>
 
 UpDown::UpDown(QWidget *parent)
@@ -41,4 +42,24 @@ void UpDown::resizeEvent(QResizeEvent *)
     const int upper = height() / 2;
     FNext->setGeometry(0, 0, width(), upper);
     FPrev->setGeometry(0, upper, width(), height() - upper);
+}
+
+void UpDown::TakeArrowKeysFrom(QWidget *control)
+{
+    control->installEventFilter(this);
+}
+
+bool UpDown::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier || (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down))
+        return QWidget::eventFilter(watched, event);
+    if (key->key() == Qt::Key_Up)
+        PressNext();
+    else
+        PressPrev();
+    return true;
 }

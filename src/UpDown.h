@@ -23,6 +23,9 @@ public:
     void PressNext();
     void PressPrev();
 
+    // The Up and Down keys in this control press the arrows, as a click does.
+    void TakeArrowKeysFrom(QWidget *control);
+
     QToolButton *NextButton() const { return FNext; }
     QToolButton *PrevButton() const { return FPrev; }
 
@@ -31,6 +34,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QToolButton *FNext;

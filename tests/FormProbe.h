@@ -4,6 +4,7 @@
 #include "Kavlin.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
+#include "NumText.h"
 
 class FormProbe
 {
@@ -21,6 +22,14 @@ public:
     TArea &Area() const { return *f.Area; }
     TPainterThread *Painter() const { return f.Painter.get(); }
     QScrollArea *Scroller() const { return f.Scroller; }
+
+    // A fixture's interval, shown as the program would show it; the question
+    // is left as it was.
+    void SetInterval(const QString &from, const QString &to) const
+    {
+        f.Interval = TInterval(double(StrToFloat(from)), double(StrToFloat(to)));
+        f.ShowInterval();
+    }
 
 private:
     TForm1 &f;

@@ -50,6 +50,8 @@ private slots:
     void limits();
     void boundMeetsFiveDecimals_data();
     void boundMeetsFiveDecimals();
+    void arrowKeys_data();
+    void arrowKeys();
 
     void answers_data();
     void answers();
@@ -57,6 +59,12 @@ private slots:
     void singlePointStays();
     void buttonsDisabledDuringHandler();
     void switchByImageOrButton();
+
+    void undoRedo_data();
+    void undoRedo();
+    void undoKeysAnywhere_data();
+    void undoKeysAnywhere();
+    void undoWhileDrawing();
 
     void emphasisInBoxes_data();
     void emphasisInBoxes();
@@ -68,6 +76,11 @@ private slots:
 private:
     void press(UpDown *u, TUDBtnType b) { b == btNext ? u->PressNext() : u->PressPrev(); }
     void answer(const QString &sequence); // 'w' walk, 'b' bus
+    // 'w' walk, 'b' bus, 'q' switch the question, 'f'/'F' a₂ от up/down,
+    // 't'/'T' a₂ до up/down, 'z' Ctrl+Z, 'y' Ctrl+Y, 'Y' Ctrl+Shift+Z
+    static void play(TForm1 &f, const QString &actions);
+    static QStringList visibleState(TForm1 &f);
+    void activate();
     std::unique_ptr<TForm1> form;
 };
 
@@ -87,6 +100,48 @@ void TestForm::answer(const QString &sequence)
 {
     for (const QChar c : sequence)
         QTest::mouseClick(c == u'w' ? form->QButton1 : form->QButton2, Qt::LeftButton);
+}
+
+void TestForm::activate()
+{
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+void TestForm::play(TForm1 &f, const QString &actions)
+{
+    for (const QChar c : actions) {
+        QWidget *const focused = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
+        switch (c.unicode()) {
+        case u'w': QTest::mouseClick(f.QButton1, Qt::LeftButton); break;
+        case u'b': QTest::mouseClick(f.QButton2, Qt::LeftButton); break;
+        case u'q': QTest::mouseClick(f.QButton3, Qt::LeftButton); break;
+        case u'f': f.UpDownAfrom->PressNext(); break;
+        case u'F': f.UpDownAfrom->PressPrev(); break;
+        case u't': f.UpDownAto->PressNext(); break;
+        case u'T': f.UpDownAto->PressPrev(); break;
+        case u'z': QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier); break;
+        case u'y': QTest::keyClick(focused, Qt::Key_Y, Qt::ControlModifier); break;
+        case u'Y': QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
+        default: QFAIL("unknown action");
+        }
+    }
+}
+
+// Everything the user sees of the dialogue, emphasis included, and the
+// halves the next answer would keep.
+QStringList TestForm::visibleState(TForm1 &f)
+{
+    FormProbe probe(f);
+    return {f.Afrom->text(),
+            f.Ato->text(),
+            f.Label_Precision->text(),
+            f.QDescr->document()->toHtml(),
+            f.QQuest->document()->toHtml(),
+            f.StartStopButton->text(),
+            QString::number(probe.QuestionNo()),
+            QString::number(probe.WalkTo(), 'g', 17) + u';' + QString::number(probe.BusFrom(), 'g', 17),
+            QString::number(probe.Area().SurePoint, 'g', 17)};
 }
 
 void TestForm::windowAndClientSize()
@@ -214,6 +269,7 @@ void TestForm::hints_data()
     QTest::newRow("interval arrows") << "UpDownAto" << "Интервал изменения параметра a";
     QTest::newRow("left graph") << "UtilLeftImage1" << "График функции полезности";
     QTest::newRow("question picture") << "QImage" << "Изменить форулировку вопроса";
+    QTest::newRow("switch button") << "QButton3" << "Изменить форулировку вопроса";
     QTest::newRow("start button") << "StartStopButton" << "Включить/выключить анимацию графиков";
     QTest::newRow("lamp") << "ImageLamp1" << "";
     QTest::newRow("description") << "QDescr" << "";
@@ -295,6 +351,18 @@ void TestForm::limits_data()
     QTest::newRow("to down stops at from") << "0,3" << "0,32" << false << int(btPrev) << "0,3" << "0,3" << true;
     QTest::newRow("to up stops at 1") << "0" << "0,98" << false << int(btNext) << "0" << "1" << true;
     QTest::newRow("from down stops at -1") << "-0,98" << "0" << true << int(btPrev) << "-1" << "0" << true;
+    // A bound stopped by the other takes the other's text, unrounded, and a
+    // press that leaves the text as it is does nothing.
+    QTest::newRow("to down at a 5-decimal point") << "0,98437" << "0,98437" << false << int(btPrev) << "0,98437"
+                                                  << "0,98437" << false;
+    QTest::newRow("from up meets 5-decimal to") << "0,33332" << "0,33333" << true << int(btNext) << "0,33333"
+                                                << "0,33333" << true;
+    QTest::newRow("to down meets 5-decimal from") << "0,33332" << "0,33333" << false << int(btPrev) << "0,33332"
+                                                  << "0,33332" << true;
+    QTest::newRow("from up at a decimal point") << "0,3" << "0,3" << true << int(btNext) << "0,3" << "0,3" << false;
+    QTest::newRow("to down at a decimal point") << "0,3" << "0,3" << false << int(btPrev) << "0,3" << "0,3" << false;
+    QTest::newRow("rounding would pass to") << "0,93437" << "0,98437" << true << int(btNext) << "0,98437"
+                                            << "0,98437" << true;
 }
 
 void TestForm::limits()
@@ -308,8 +376,7 @@ void TestForm::limits()
     QFETCH(bool, changes);
 
     FormProbe probe(*form);
-    form->Afrom->setText(loc(from));
-    form->Ato->setText(loc(to));
+    probe.SetInterval(loc(from), loc(to));
     QSignalSpy recomposed(form->QQuest, &QTextEdit::textChanged);
     press(lowerArrows ? form->UpDownAfrom : form->UpDownAto, TUDBtnType(button));
     QCOMPARE(form->Afrom->text(), loc(expectFrom));
@@ -327,6 +394,8 @@ void TestForm::boundMeetsFiveDecimals_data()
     QTest::addColumn<QString>("after");
     QTest::newRow("from meets 0,98437") << "bbbbbbw" << true << int(btNext) << "0,96875;0,98437" << "0,98437;0,98437";
     QTest::newRow("to meets 0,32812") << "bwbwbwb" << false << int(btPrev) << "0,32812;0,34375" << "0,32812;0,32812";
+    QTest::newRow("from meets 0,33333, not 0,3333") << "bwbwbwbwbwbwbwbwb" << true << int(btNext)
+                                                    << "0,33332;0,33333" << "0,33333;0,33333";
 }
 
 void TestForm::boundMeetsFiveDecimals()
@@ -341,6 +410,54 @@ void TestForm::boundMeetsFiveDecimals()
     press(lowerArrows ? form->UpDownAfrom : form->UpDownAto, TUDBtnType(button));
     QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc(after));
     QCOMPARE(form->Label_Precision->text(), QStringLiteral("0"));
+}
+
+void TestForm::arrowKeys_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QString>("interval");
+    QTest::newRow("Up in a₂ от") << "Afrom" << int(Qt::Key_Up) << 3 << "-0,85;1";
+    QTest::newRow("Down in a₂ от at -1") << "Afrom" << int(Qt::Key_Down) << 1 << "-1;1";
+    QTest::newRow("Down in a₂ до") << "Ato" << int(Qt::Key_Down) << 2 << "-1;0,9";
+    QTest::newRow("Up in a₂ до at 1") << "Ato" << int(Qt::Key_Up) << 1 << "-1;1";
+}
+
+void TestForm::arrowKeys()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    QFETCH(QString, interval);
+    activate();
+    auto *e = form->findChild<QLineEdit *>(edit);
+    UpDown *arrows = e == form->Afrom ? form->UpDownAfrom : form->UpDownAto;
+    e->setFocus();
+    QSignalSpy clicks(arrows, &UpDown::Click);
+    for (int k = 0; k < presses; ++k)
+        QTest::keyClick(e, Qt::Key(key));
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc(interval));
+    // Through the arrows themselves: their position moves as with a click.
+    QCOMPARE(clicks.count(), presses);
+    QCOMPARE(arrows->Position(), key == Qt::Key_Up ? presses : -presses);
+    QCOMPARE(QApplication::focusWidget(), e);
+
+    // A click on the arrow gives what the key gave; the keys do nothing
+    // while the arrows are disabled by the animation.
+    auto clicked = std::make_unique<TForm1>();
+    clicked->show();
+    UpDown *clickedArrows = arrows == form->UpDownAfrom ? clicked->UpDownAfrom : clicked->UpDownAto;
+    QToolButton *arrow = key == Qt::Key_Up ? clickedArrows->NextButton() : clickedArrows->PrevButton();
+    for (int k = 0; k < presses; ++k)
+        QTest::mouseClick(arrow, Qt::LeftButton);
+    QCOMPARE(visibleState(*clicked), visibleState(*form));
+    form->StartStopButtonClick();
+    const QStringList running = visibleState(*form);
+    QTest::keyClick(e, Qt::Key_Up);
+    QTest::keyClick(e, Qt::Key_Down);
+    QCOMPARE(visibleState(*form), running);
+    form->StartStopButtonClick();
 }
 
 void TestForm::answers_data()
@@ -387,8 +504,7 @@ void TestForm::firstAnswerCases()
 
 void TestForm::singlePointStays()
 {
-    form->Afrom->setText(loc("0,25"));
-    form->Ato->setText(loc("0,25"));
+    FormProbe(*form).SetInterval(loc("0,25"), loc("0,25"));
     form->QButton3->click(); // recompose for the new interval
     for (const char *a : {"w", "b"}) {
         answer(a);
@@ -436,6 +552,87 @@ void TestForm::switchByImageOrButton()
         QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), QStringLiteral("0;1"));
         QCOMPARE(form->Label_Precision->text(), precision);
     }
+}
+
+void TestForm::undoRedo_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("without"); // the same state reached without the undone steps
+    QTest::newRow("an answer taken back") << "wz" << "";
+    QTest::newRow("every kind of step back to the start") << "bqfTzzzz" << "";
+    QTest::newRow("more undos than steps") << "wzzz" << "";
+    QTest::newRow("a slip in the middle") << "bbwzb" << "bbb";
+    QTest::newRow("redo with Ctrl+Y") << "wbqzzzyyy" << "wbq";
+    QTest::newRow("redo with Ctrl+Shift+Z") << "wbqzzYY" << "wbq";
+    QTest::newRow("more redos than undos") << "wbzyyy" << "wb";
+    QTest::newRow("undo and redo in turn") << "bwzyzyz" << "b";
+    QTest::newRow("a new step drops the redo") << "wbzqy" << "wq";
+    QTest::newRow("an arrow after undo drops the redo") << "fffzzTY" << "fT";
+    QTest::newRow("an arrow that moves nothing is no step") << "wFz" << "";
+    QTest::newRow("an answer that keeps a point is no step") << "bbbbbbwfwz" << "bbbbbbw";
+}
+
+void TestForm::undoRedo()
+{
+    QFETCH(QString, actions);
+    QFETCH(QString, without);
+    activate();
+    play(*form, actions);
+    const QStringList got = visibleState(*form);
+    QVERIFY(FormProbe(*form).AreaDirty() || actions.isEmpty());
+
+    form.reset();
+    init();
+    play(*form, without);
+    QCOMPARE(got, visibleState(*form));
+}
+
+void TestForm::undoKeysAnywhere_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("a₂ от") << "Afrom";
+    QTest::newRow("a₂ до") << "Ato";
+    QTest::newRow("walk") << "QButton1";
+    QTest::newRow("bus") << "QButton2";
+    QTest::newRow("start button") << "StartStopButton";
+}
+
+void TestForm::undoKeysAnywhere()
+{
+    QFETCH(QString, focus);
+    activate();
+    answer("b");
+    auto *w = form->findChild<QWidget *>(focus);
+    w->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w);
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text() + u';' + form->Label_Precision->text(), loc("-1;1;0,5"));
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(form->Afrom->text() + u';' + form->Ato->text() + u';' + form->Label_Precision->text(), loc("0;1;0,25"));
+    QCOMPARE(QApplication::focusWidget(), w);
+}
+
+void TestForm::undoWhileDrawing()
+{
+    // An arrow press made at rest, taken back while the graphs run: they
+    // pause and go on with a sample set rebuilt for the interval restored.
+    FormProbe probe(*form);
+    activate();
+    form->UpDownAfrom->PressNext();
+    form->StartStopButtonClick();
+    QCOMPARE(int(probe.Area().Count), 63);
+    play(*form, "z");
+    QCOMPARE(form->Afrom->text(), QStringLiteral("-1"));
+    QVERIFY(probe.Drawing());
+    QVERIFY(!probe.AreaDirty());
+    QCOMPARE(int(probe.Area().Count), 65);
+    QCOMPARE(form->StartStopButton->text(), QStringLiteral("Остановить"));
+    QVERIFY(!form->UpDownAfrom->isEnabled());
+    play(*form, "y");
+    QCOMPARE(form->Afrom->text(), loc("-0,95"));
+    QCOMPARE(int(probe.Area().Count), 63);
+    QVERIFY(probe.Drawing());
+    form->StartStopButtonClick();
 }
 
 namespace {

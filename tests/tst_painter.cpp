@@ -211,7 +211,7 @@ void TestPainter::switchWhileRunningRebuilds()
 
 void TestPainter::oneElementAlternatesColour()
 {
-    form->Afrom->setText(QStringLiteral("1"));
+    FormProbe(*form).SetInterval(QStringLiteral("1"), QStringLiteral("1"));
     form->UpDownAfrom->PressPrev(); // back to [1; 1], one element, with the set marked dirty
     form->UpDownAfrom->PressNext();
     QCOMPARE(form->Afrom->text(), QStringLiteral("1"));

@@ -1,7 +1,7 @@
-// Thousands of random user actions against the running animation, bursts
-// faster than a step included, then closing at a random moment. After every
-// action the interval must be valid and readable. A watchdog ends the
-// process if the window stops responding.
+// Thousands of random user actions against the running animation (clicks,
+// the arrow keys, undo and redo), bursts faster than a step included, then
+// closing at a random moment. After every action the interval must be valid
+// and readable. A watchdog ends the process if the window stops responding.
 //
 // KAVLIN_STRESS_ACTIONS sets the number of actions (a long soak: 200000),
 // KAVLIN_STRESS_SEED repeats a run.
@@ -75,6 +75,8 @@ void TestStress::randomActions()
     auto form = std::make_unique<TForm1>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow(); // the undo keys act in the active window
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     FormProbe probe(*form);
     Watchdog watchdog(std::chrono::seconds(60));
 
@@ -87,13 +89,32 @@ void TestStress::randomActions()
                           form->UpDownAto->NextButton(),
                           form->UpDownAto->PrevButton(),
                           form->StartStopButton};
+    struct Key
+    {
+        QWidget *target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{form.get(), Qt::Key_Z, Qt::ControlModifier},
+                        {form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                        {form.get(), Qt::Key_Y, Qt::ControlModifier},
+                        {form->Afrom, Qt::Key_Up, Qt::NoModifier},
+                        {form->Afrom, Qt::Key_Down, Qt::NoModifier},
+                        {form->Ato, Qt::Key_Up, Qt::NoModifier},
+                        {form->Ato, Qt::Key_Down, Qt::NoModifier}};
     form->StartStopButtonClick();
 
     for (int k = 0; k < closeAt; ++k) {
-        QWidget *target = targets[below(int(std::size(targets)))];
-        // Clicks go through the widgets, so a disabled control ignores them
-        // just as it would for a user.
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center(), 0);
+        const int action = below(int(std::size(targets) + std::size(keys)));
+        if (action < int(std::size(targets))) {
+            QWidget *target = targets[action];
+            // Clicks go through the widgets, so a disabled control ignores
+            // them just as it would for a user.
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center(), 0);
+        } else {
+            const Key &key = keys[action - int(std::size(targets))];
+            QTest::keyClick(key.target, key.key, key.modifiers);
+        }
         switch (below(4)) {
         case 0:
             break; // a burst: the next action follows at once
