@@ -404,6 +404,8 @@ void TForm1::ShowQuestion()
     QQuest->SetSelColor(Qt::magenta);
     QQuest->SetSelStyle(RichEdit::fsBold | RichEdit::fsItalic);
     BoldNumbers(QQuest);
+    QDescr->FitLines();
+    QQuest->FitLines();
 }
 
 void TForm1::ComposeRiskQuestion()

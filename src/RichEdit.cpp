@@ -1,6 +1,8 @@
 #include "RichEdit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 
 RichEdit::RichEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -58,4 +60,26 @@ void RichEdit::SetSelStyle(int styles)
     format.setFontUnderline(styles & fsUnderline);
     format.setFontStrikeOut(styles & fsStrikeOut);
     FSelection.mergeCharFormat(format);
+}
+
+void RichEdit::FitLines()
+{
+    // The box's width holds from its creation on; the viewport learns it
+    // only when the box is first shown, so the layout is asked for it here.
+    QTextDocument *doc = document();
+    doc->setTextWidth(contentsRect().width());
+    const auto wraps = [doc](const QTextBlock &b) {
+        doc->documentLayout()->blockBoundingRect(b); // lays the block out
+        return b.layout()->lineCount() > 1;
+    };
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (double spacing = 100 - SpacingStep; wraps(b) && spacing >= TightestSpacing; spacing -= SpacingStep) {
+            QTextCursor line(b);
+            line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setFontLetterSpacingType(QFont::PercentageSpacing);
+            format.setFontLetterSpacing(spacing);
+            line.mergeCharFormat(format);
+        }
+    }
 }

@@ -60,6 +60,8 @@ private slots:
 
     void emphasisInBoxes_data();
     void emphasisInBoxes();
+    void questionFitsItsBoxes_data();
+    void questionFitsItsBoxes();
 
     void lampCycle();
     void lampUnaffectedByDialogue();
@@ -503,6 +505,78 @@ void TestForm::emphasisInBoxes()
     QCOMPARE(form->QDescr->palette().color(QPalette::Text), QColor(0, 0, 128));
     QCOMPARE(form->QQuest->palette().color(QPalette::Text), QColor(128, 0, 128));
     QCOMPARE(form->QDescr->font().pixelSize(), 15);
+}
+
+void TestForm::questionFitsItsBoxes_data()
+{
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<bool>("timeVariant");
+    QStringList sequences{""};
+    for (int k = 1; k <= 20; ++k) {
+        sequences << QString(k, u'w') << QString(k, u'b');
+        // the narrowest intervals, around the middle of the range
+        sequences << QStringLiteral("bw").repeated(10).left(k) << QStringLiteral("wb").repeated(10).left(k);
+    }
+    sequences.removeDuplicates();
+    for (const QString &seq : sequences)
+        for (const bool time : {false, true}) {
+            const QString name = (seq.isEmpty() ? QStringLiteral("start") : seq) + (time ? " variant 2" : " variant 1");
+            QTest::newRow(name.toUtf8().constData()) << seq << time;
+        }
+}
+
+void TestForm::questionFitsItsBoxes()
+{
+    // Every line of the question is readable whole: no line wraps and the
+    // text stays inside its box. A line is set closer only where it would
+    // wrap otherwise, and only by a few percent.
+    QFETCH(QString, answers);
+    QFETCH(bool, timeVariant);
+    answer(answers);
+    if (timeVariant)
+        QTest::mouseClick(form->QButton3, Qt::LeftButton);
+
+    for (RichEdit *box : {form->QDescr, form->QQuest}) {
+        QTextDocument *doc = box->document();
+        const QSize view = box->viewport()->size();
+        QCOMPARE(view, box->size());
+        QCOMPARE(doc->blockCount(), box == form->QDescr ? 5 : 1); // the text's own line breaks
+        QVERIFY2(doc->size().width() <= view.width(), box->objectName().toUtf8());
+        QVERIFY2(doc->size().height() <= view.height(), box->objectName().toUtf8());
+
+        // The same text and emphasis at normal letter spacing.
+        std::unique_ptr<QTextDocument> plain(doc->clone());
+        for (QTextBlock b = plain->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                QTextCursor c(plain.get());
+                c.setPosition(it.fragment().position());
+                c.setPosition(it.fragment().position() + it.fragment().length(), QTextCursor::KeepAnchor);
+                QTextCharFormat f = it.fragment().charFormat();
+                f.clearProperty(QTextFormat::FontLetterSpacing);
+                f.clearProperty(QTextFormat::FontLetterSpacingType);
+                c.setCharFormat(f);
+            }
+        plain->setTextWidth(view.width());
+        plain->size(); // lay it all out
+
+        QTextBlock p = plain->begin();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), p = p.next()) {
+            const QByteArray where = QStringLiteral("%1 line %2: %3").arg(box->objectName()).arg(b.blockNumber())
+                                         .arg(b.text()).toUtf8();
+            QCOMPARE(p.text(), b.text());
+            QVERIFY2(b.layout()->lineCount() == 1, where);
+            const bool wrapsPlain = p.layout()->lineCount() > 1;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (!wrapsPlain) {
+                    QVERIFY2(!f.hasProperty(QTextFormat::FontLetterSpacing), where);
+                } else {
+                    QCOMPARE(f.fontLetterSpacingType(), QFont::PercentageSpacing);
+                    QVERIFY2(f.fontLetterSpacing() >= 97 && f.fontLetterSpacing() < 100, where);
+                }
+            }
+        }
+    }
 }
 
 void TestForm::lampCycle()
