@@ -62,7 +62,7 @@ public:
     QLabel *LabelA;                      // the bold a of the group's title
     QLabel *Label_Afrom, *Label_Ato;     // "a₂ от", "a₂ до" before the edits
     QLabel *Label_Afrom2, *Label_Ato2;   // their indices 2
-    QLineEdit *Afrom, *Ato;              // the interval's bounds: its only store
+    QLineEdit *Afrom, *Ato;              // the interval's bounds
     UpDown *UpDownAfrom, *UpDownAto;     // move a bound by 0,05
 
     // Middle row.

@@ -27,7 +27,7 @@ TLamp::TLamp(QWidget *parent)
     TimerLamp->setObjectName(QStringLiteral("TimerLamp"));
     TimerLamp->setTimerType(Qt::PreciseTimer);
     connect(TimerLamp, &QTimer::timeout, this, &TLamp::TimerLampTimer);
-    TimerLamp->start(EffectiveInterval(Steps.back().Interval));
+    TimerLamp->start(EffectiveInterval(Steps.back().Interval)); // the rest before the first flash
 }
 
 void TLamp::TimerLampTimer()

@@ -629,7 +629,8 @@ void TestForm::questionFitsItsBoxes_data()
 {
     QTest::addColumn<QString>("answers");
     QTest::addColumn<bool>("timeVariant");
-    QStringList sequences{""};
+    // 'w' walk, 'b' bus, 'f' a₂ от ▲, 't' a₂ до ▼
+    QStringList sequences{"", QString(40, u'f'), QString(40, u't'), QString(39, u'f'), "b" + QString(19, u't')};
     for (int k = 1; k <= 20; ++k) {
         sequences << QString(k, u'w') << QString(k, u'b');
         // the narrowest intervals, around the middle of the range
@@ -650,7 +651,14 @@ void TestForm::questionFitsItsBoxes()
     // wrap otherwise, and only by a few percent.
     QFETCH(QString, answers);
     QFETCH(bool, timeVariant);
-    answer(answers);
+    for (const QChar c : answers) {
+        if (c == u'f')
+            form->UpDownAfrom->PressNext();
+        else if (c == u't')
+            form->UpDownAto->PressPrev();
+        else
+            answer(c);
+    }
     if (timeVariant)
         QTest::mouseClick(form->QButton3, Qt::LeftButton);
 
