@@ -4,6 +4,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+
 RichEdit::RichEdit(QWidget *parent)
     : QTextEdit(parent)
     , FSelection(document())
@@ -65,21 +68,38 @@ void RichEdit::SetSelStyle(int styles)
 void RichEdit::FitLines()
 {
     // The box's width holds from its creation on; the viewport learns it
-    // only when the box is first shown, so the layout is asked for it here.
+    // only when the box is first shown, so the layout is told it here (only
+    // when it differs: a new width lays the whole text out again).
     QTextDocument *doc = document();
-    doc->setTextWidth(contentsRect().width());
-    const auto wraps = [doc](const QTextBlock &b) {
+    const int width = contentsRect().width();
+    if (doc->textWidth() != width)
+        doc->setTextWidth(width);
+    const auto naturalWidth = [doc](const QTextBlock &b) {
         doc->documentLayout()->blockBoundingRect(b); // lays the block out
-        return b.layout()->lineCount() > 1;
+        const QTextLayout *layout = b.layout();
+        double sum = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            sum += layout->lineAt(i).naturalTextWidth();
+        return layout->lineCount() > 1 ? sum : 0.0;
     };
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        for (double spacing = 100 - SpacingStep; wraps(b) && spacing >= TightestSpacing; spacing -= SpacingStep) {
-            QTextCursor line(b);
-            line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        const double natural = naturalWidth(b);
+        if (natural == 0)
+            continue;
+        // Spacing scales every advance, so the line's width is close to
+        // proportional to it: start a little looser than that estimate and
+        // tighten step by step until the line fits.
+        const double estimate = std::ceil(100 * width / natural / SpacingStep) * SpacingStep;
+        QTextCursor line(b);
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        for (double spacing = std::min(estimate + 2 * SpacingStep, 100 - SpacingStep); spacing >= TightestSpacing;
+             spacing -= SpacingStep) {
             QTextCharFormat format;
             format.setFontLetterSpacingType(QFont::PercentageSpacing);
             format.setFontLetterSpacing(spacing);
             line.mergeCharFormat(format);
+            if (naturalWidth(b) == 0)
+                break;
         }
     }
 }
