@@ -1,6 +1,10 @@
 #include "Controls.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 void GroupBox::paintEvent(QPaintEvent *)
 {
@@ -95,4 +99,60 @@ void SymbolLabel::SetAnchors(const QList<double> &anchors)
 {
     Anchors = anchors;
     update();
+}
+
+namespace {
+
+// The glyph and the caption side by side, spacing pixels apart, centred
+// together in the button; a pressed button shifts them as its style does.
+void DrawGlyphAndCaption(QPainter &p, const QAbstractButton *button, const QStyleOption &opt, int spacing)
+{
+    const QStyle *style = button->style();
+    QRect box = button->rect();
+    if (opt.state & (QStyle::State_Sunken | QStyle::State_On))
+        box.translate(style->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &opt, button),
+                      style->pixelMetric(QStyle::PM_ButtonShiftVertical, &opt, button));
+    const QSize glyph = button->iconSize();
+    const QString caption = button->text();
+    const int captionWidth = button->fontMetrics().horizontalAdvance(caption);
+    const int left = box.left() + (box.width() - (glyph.width() + spacing + captionWidth)) / 2;
+    const QRect glyphRect(left, box.top() + (box.height() - glyph.height()) / 2, glyph.width(), glyph.height());
+    const bool enabled = opt.state & QStyle::State_Enabled;
+    button->icon().paint(&p, glyphRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+    const QRect captionRect(glyphRect.right() + 1 + spacing, box.top(), box.right() - glyphRect.right() - spacing,
+                            box.height());
+    style->drawItemText(&p, captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, opt.palette,
+                        enabled, caption, QPalette::ButtonText);
+}
+
+} // namespace
+
+void GlyphButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawControl(QStyle::CE_PushButton, opt);
+    DrawGlyphAndCaption(p, this, opt, Spacing);
+}
+
+void SpeedButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+    DrawGlyphAndCaption(p, this, opt, Spacing);
+}
+
+void SpeedButton::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Whether or not a second press came before, the double-click's release
+    // finds the button up and clicks nothing.
+    setDown(false);
+    event->accept();
 }

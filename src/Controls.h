@@ -1,10 +1,13 @@
 // Small controls of the main window that Qt's stock widgets draw differently:
 // a group box with a plain etched frame and its caption in the box's own
-// font, a filled and outlined rectangle, and a lowered horizontal rule.
+// font, a filled and outlined rectangle, a lowered horizontal rule, and
+// buttons with a glyph beside the caption.
 #pragma once
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 class GroupBox : public QGroupBox
@@ -60,4 +63,33 @@ protected:
 
 private:
     QList<double> Anchors;
+};
+
+// A push button whose glyph and caption sit side by side, Spacing pixels
+// apart, centred together in the button.
+class GlyphButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+    int Spacing = 4;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// A button that takes no keyboard focus, drawn like GlyphButton. A
+// double-click is one click: its second press does nothing.
+class SpeedButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+    int Spacing = 4;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 };

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
+#include "Lamp.h"
 #include "NumText.h"
 #include "PictureBox.h"
 #include "Question.h"
@@ -13,13 +14,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
-#include <QToolButton>
-#include <array>
 
 namespace {
 
-QFont DesignFont(const QString &name, int pixelSize, bool bold = false, bool italic = false)
+QFont FormFont(const QString &name, int pixelSize, bool bold = false, bool italic = false)
 {
     QFont f(FontFamilyFor(name));
     f.setPixelSize(pixelSize);
@@ -39,8 +37,8 @@ W *Place(QWidget *parent, const char *name, int left, int top, int width, int he
 
 // A label that keeps the size it is given and centres its caption at the top.
 template <class L = QLabel>
-QLabel *FixedLabel(QWidget *parent, const char *name, int left, int top, int width, int height, const QString &caption,
-                   const QFont &font)
+L *FixedLabel(QWidget *parent, const char *name, int left, int top, int width, int height, const QString &caption,
+              const QFont &font)
 {
     auto *l = Place<L>(parent, name, left, top, width, height, caption);
     l->setFont(font);
@@ -50,8 +48,8 @@ QLabel *FixedLabel(QWidget *parent, const char *name, int left, int top, int wid
 
 // A label that sizes itself to its caption from its top-left corner.
 template <class L = QLabel>
-QLabel *AutoLabel(QWidget *parent, const char *name, int left, int top, const QString &caption, const QFont &font,
-                  bool opaque = false)
+L *AutoLabel(QWidget *parent, const char *name, int left, int top, const QString &caption, const QFont &font,
+             bool opaque = false)
 {
     auto *l = Place<L>(parent, name, left, top, 0, 0, caption);
     l->setFont(font);
@@ -87,10 +85,22 @@ TForm1::~TForm1()
 void TForm1::CreateControls()
 {
     setWindowTitle(QStringLiteral("Kavlin double"));
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
+    CreateScroller();
+    CreateRows();
+    CreateFormula();
+    CreatePrecision();
+    CreateInterval();
+    CreateGraphs();
+    CreateQuestionPanel();
+    ConnectControls();
+}
+
+void TForm1::CreateScroller()
+{
     // Scroll bars appear once the window is smaller than its contents; a
     // larger window leaves the extra space empty.
     Scroller = new QScrollArea(this);
@@ -105,8 +115,11 @@ void TForm1::CreateControls()
     Client->setAutoFillBackground(true);
     Scroller->setWidget(Client);
     resize(ContentWidth + 6, ContentHeight + 6);
+}
 
-    // Top row.
+void TForm1::CreateRows()
+{
+    // The window's direct children, in the order they are stacked.
     GroupBoxU = Place<GroupBox>(Client, "GroupBoxU", 6, 0, 379, 40, QStringLiteral(" Вид функции "));
     GroupBoxU->setToolTip(QStringLiteral("Вид функции полезности"));
     GroupBoxA = Place<GroupBox>(Client, "GroupBoxA", 560, 0, 260, 40, QStringLiteral(" Множество     "));
@@ -122,38 +135,48 @@ void TForm1::CreateControls()
     QPanel->setFrameShadow(QFrame::Plain);
     QPanel->setForegroundRole(QPalette::Dark);
 
-    ImageLamp = Place<QWidget>(Client, "ImageLamp", 390, 0, 48, 48);
+    ImageLamp = Place<TLamp>(Client, "ImageLamp", 390, 0, 48, 48);
     UtilLeft = LoweredPanel(Client, "UtilLeft", 6, 46, 404, 324);
     UtilRight = LoweredPanel(Client, "UtilRight", 416, 46, 404, 324);
+}
 
-    // The header formula: four labels centred in one box, the Greek letters
-    // and the small indices laid into the gaps of the first.
+void TForm1::CreateFormula()
+{
+    // Four labels centred in one box, the Greek letters and the small
+    // indices laid into the gaps of the first.
     // Unhinted, so that advances keep the fractions the overlay relies on.
-    QFont formula = DesignFont(QStringLiteral("Times New Roman"), 19, false, true);
+    QFont formula = FormFont(QStringLiteral("Times New Roman"), 19, false, true);
     formula.setHintingPreference(QFont::PreferNoHinting);
-    QFont small = DesignFont(QStringLiteral("Times New Roman"), 11, false, true);
+    QFont small = FormFont(QStringLiteral("Times New Roman"), 11, false, true);
     small.setHintingPreference(QFont::PreferNoHinting);
     Label_FunctionType = FixedLabel(GroupBoxU, "Label_FunctionType", 8, 15, 361, 20,
                                     QStringLiteral("U(    ) = a       + ( 1 - a  )      "), formula);
     Label_FunctionType->setAutoFillBackground(true);
     Label_FunctionType2 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType2", 8, 12, 361, 20,
-                                     QStringLiteral("   ω           ω                  ω  "), formula);
-    Label_FunctionType3 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType3", 8, 13, 361, 12, QStringLiteral("2"), small);
+                                                  QStringLiteral("   ω           ω                  ω  "), formula);
+    Label_FunctionType3 =
+        FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType3", 8, 13, 361, 12, QStringLiteral("2"), small);
     Label_FunctionType4 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType4", 8, 24, 361, 12,
-                                     QStringLiteral("              2                               2 "), small);
+                                                  QStringLiteral("              2                               2 "), small);
     PlaceFormulaGlyphs();
     Label_FunctionType->setAccessibleName(QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
+}
 
+void TForm1::CreatePrecision()
+{
     Label_Precision = AutoLabel(GroupBoxR, "Label_Precision", 31, 17, QStringLiteral("0"),
-                                DesignFont(QStringLiteral("Arial"), 16));
+                                FormFont(QStringLiteral("Arial"), 16));
     LabelRho = AutoLabel<SymbolLabel>(GroupBoxR, "LabelRho", 8, 12, QStringLiteral("ρ="),
-                         DesignFont(QStringLiteral("Symbol"), 19, false, true));
+                                      FormFont(QStringLiteral("Symbol"), 19, false, true));
+}
 
-    LabelA = AutoLabel(GroupBoxA, "LabelA", 72, -4, QStringLiteral("a"), DesignFont(QStringLiteral("Arial"), 16, true),
+void TForm1::CreateInterval()
+{
+    LabelA = AutoLabel(GroupBoxA, "LabelA", 72, -4, QStringLiteral("a"), FormFont(QStringLiteral("Arial"), 16, true),
                        true);
     Label_Afrom = AutoLabel(GroupBoxA, "Label_Afrom", 8, 18, QStringLiteral("a    от"), font());
     Label_Ato = AutoLabel(GroupBoxA, "Label_Ato", 144, 18, QStringLiteral("a    до"), font());
-    const QFont index = DesignFont(QStringLiteral("MS Sans Serif"), 8);
+    const QFont index = FormFont(QStringLiteral("MS Sans Serif"), 8);
     Label_Afrom2 = AutoLabel(GroupBoxA, "Label_Afrom2", 15, 23, QStringLiteral("2"), index, true);
     Label_Ato2 = AutoLabel(GroupBoxA, "Label_Ato2", 151, 23, QStringLiteral("2"), index, true);
 
@@ -173,34 +196,40 @@ void TForm1::CreateControls()
         u->NextButton()->setAccessibleName(u->accessibleName() + QStringLiteral(": больше"));
         u->PrevButton()->setAccessibleName(u->accessibleName() + QStringLiteral(": меньше"));
     }
+}
 
-    // Graphs.
+void TForm1::CreateGraphs()
+{
     UtilLeftImage1 = Place<PictureBox>(UtilLeft, "UtilLeftImage1", 2, 2, 400, 320);
     UtilLeftImage1->setToolTip(QStringLiteral("График функции полезности"));
     UtilLeftImage1->setAccessibleName(UtilLeftImage1->toolTip());
     UtilRightImage1 = Place<PictureBox>(UtilRight, "UtilRightImage1", 2, 2, 400, 320);
     UtilRightImage1->setToolTip(QStringLiteral("График функции ожидаемой полезности"));
     UtilRightImage1->setAccessibleName(UtilRightImage1->toolTip());
+}
 
-    // Question panel.
+void TForm1::CreateQuestionPanel()
+{
+    // "форулировку" (sic): the original program's hint, typo and all, kept on purpose.
     const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
     QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
     QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
     QImage->SetIcon(QIcon(QStringLiteral(":/kavlin.svg")), QSize(48, 48));
     QImage->setToolTip(switchHint);
     QImage->setAccessibleName(switchHint);
-    QButton3 = Place<QToolButton>(QPanel, "QButton3", 624, 128, 184, 32);
+    QButton3 = Place<SpeedButton>(QPanel, "QButton3", 624, 128, 184, 32);
     QButton3->setText(QStringLiteral("Изменить вопрос"));
     QButton3->setToolTip(switchHint);
     QButton3->setIcon(QIcon(QStringLiteral(":/swap.svg")));
     QButton3->setIconSize(QSize(48, 24));
     QButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QButton3->Spacing = 10;
     QButton3->setFocusPolicy(Qt::NoFocus);
     Bevel1 = Place<BevelLine>(QPanel, "Bevel1", 8, 100, 801, 4);
 
     const auto richEdit = [this](const char *name, int top, int height, const QColor &color) {
         auto *e = Place<RichEdit>(QPanel, name, 8, top, 752, height);
-        e->setFont(DesignFont(QStringLiteral("Arial"), 15));
+        e->setFont(FormFont(QStringLiteral("Arial"), 15));
         QPalette pal = e->palette();
         pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
         pal.setColor(QPalette::Text, color);
@@ -215,27 +244,16 @@ void TForm1::CreateControls()
 
     QButton1 = Place<QPushButton>(QPanel, "QButton1", 154, 128, 184, 32, QStringLiteral("Я сразу пойду пешком"));
     QButton2 = Place<QPushButton>(QPanel, "QButton2", 350, 128, 184, 32, QStringLiteral("Понадеюсь на автобус"));
-    StartStopButton = Place<QPushButton>(QPanel, "StartStopButton", 6, 128, 92, 32, QStringLiteral("Рисовать"));
+    StartStopButton = Place<GlyphButton>(QPanel, "StartStopButton", 6, 128, 92, 32, QStringLiteral("Рисовать"));
     StartStopButton->setIcon(QIcon(QStringLiteral(":/play.svg")));
     StartStopButton->setIconSize(QSize(22, 24));
+    StartStopButton->Spacing = 0;
     StartStopButton->setToolTip(QStringLiteral("Включить/выключить анимацию графиков"));
     StartStopButton->setLayoutDirection(Qt::LeftToRight);
+}
 
-    // The lamp: five frames stacked in one place, the dimmest showing.
-    const std::array<PictureBox **, 5> lamps{&ImageLamp1, &ImageLamp2, &ImageLamp3, &ImageLamp4, &ImageLamp5};
-    for (int k = 0; k < 5; ++k) {
-        const QByteArray name = "ImageLamp" + QByteArray::number(k + 1);
-        auto *lamp = Place<PictureBox>(ImageLamp, name.constData(), 8, 8, 32, 32);
-        lamp->SetIcon(QIcon(QStringLiteral(":/lamp%1.svg").arg(k + 1)), QSize(32, 32));
-        lamp->setVisible(k == 0);
-        *lamps[k] = lamp;
-    }
-
-    TimerLamp = new QTimer(this);
-    TimerLamp->setObjectName(QStringLiteral("TimerLamp"));
-    TimerLamp->setTimerType(Qt::PreciseTimer);
-    TimerLamp->start(2000);
-
+void TForm1::ConnectControls()
+{
     // Keyboard focus visits the interval edits and the three push buttons.
     setTabOrder(Afrom, Ato);
     setTabOrder(Ato, QButton1);
@@ -244,10 +262,9 @@ void TForm1::CreateControls()
 
     connect(UpDownAfrom, &UpDown::Click, this, &TForm1::UpDownAfromClick);
     connect(UpDownAto, &UpDown::Click, this, &TForm1::UpDownAtoClick);
-    connect(TimerLamp, &QTimer::timeout, this, &TForm1::TimerLampTimer);
     connect(QButton1, &QPushButton::clicked, this, &TForm1::QButton1Click);
     connect(QButton2, &QPushButton::clicked, this, &TForm1::QButton2Click);
-    connect(QButton3, &QToolButton::clicked, this, &TForm1::QButton3Click);
+    connect(QButton3, &SpeedButton::clicked, this, &TForm1::QButton3Click);
     connect(QImage, &PictureBox::Click, this, &TForm1::QButton3Click);
     connect(StartStopButton, &QPushButton::clicked, this, &TForm1::StartStopButtonClick);
 }
@@ -281,15 +298,13 @@ void TForm1::PlaceFormulaGlyphs()
 
     const double index1 = at(firstA + 1) + 1;
     const double omega2 = index1 + two + 1;
-    static_cast<SymbolLabel *>(Label_FunctionType2)
-        ->SetAnchors({(at(2) + at(base.indexOf(u')')) - omega) / 2, omega2, at(closing + 1) + 1.5});
-    static_cast<SymbolLabel *>(Label_FunctionType3)->SetAnchors({omega2 + omega + 1});
-    static_cast<SymbolLabel *>(Label_FunctionType4)->SetAnchors({index1, at(secondA + 1) + 1});
+    Label_FunctionType2->SetAnchors({(at(2) + at(base.indexOf(u')')) - omega) / 2, omega2, at(closing + 1) + 1.5});
+    Label_FunctionType3->SetAnchors({omega2 + omega + 1});
+    Label_FunctionType4->SetAnchors({index1, at(secondA + 1) + 1});
 }
 
 void TForm1::FormCreate()
 {
-    LampState = 1;
     Drawing = false;
     Interval = TInterval(-1, 1);
     ShowInterval();
@@ -360,24 +375,6 @@ void TForm1::MoveBound(TInterval::TBound bound, TUDBtnType Button)
     AreaDirty = true;
 }
 
-void TForm1::TimerLampTimer()
-{
-    struct Step {
-        PictureBox *Show, *Hide;
-        int Interval;
-    };
-    const Step steps[8] = {
-        {ImageLamp2, ImageLamp1, 200}, {ImageLamp3, ImageLamp2, 20}, {ImageLamp4, ImageLamp3, 5},
-        {ImageLamp5, ImageLamp4, 2},   {ImageLamp4, ImageLamp5, 5},  {ImageLamp3, ImageLamp4, 20},
-        {ImageLamp2, ImageLamp3, 200}, {ImageLamp1, ImageLamp2, 2000},
-    };
-    const Step &s = steps[LampState - 1];
-    s.Show->setVisible(true);
-    s.Hide->setVisible(false);
-    LampState = LampState % 8 + 1;
-    TimerLamp->setInterval(s.Interval);
-}
-
 void TForm1::ShowQuestion()
 {
     QDescr->SetText(DescrBase());
@@ -396,6 +393,8 @@ void TForm1::ShowQuestion()
     QQuest->SetSelColor(Qt::magenta);
     QQuest->SetSelStyle(RichEdit::fsBold | RichEdit::fsItalic);
     BoldNumbers(QQuest);
+    QDescr->FitLines();
+    QQuest->FitLines();
 }
 
 void TForm1::ComposeRiskQuestion()
@@ -408,7 +407,7 @@ void TForm1::ComposeTimeQuestion()
     ApplyQuestion(::ComposeTimeQuestion(double(Interval.From()), double(Interval.To()), DecimalSeparator()));
 }
 
-void TForm1::ApplyQuestion(const QuestionParts &q)
+void TForm1::ApplyQuestion(const QuestionTexts &q)
 {
     Area->SurePoint = q.SurePoint;
     QDescr->SetText(QDescr->Text() + q.Descr);

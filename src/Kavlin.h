@@ -1,6 +1,18 @@
 // The main window: the utility-function header, the lamp, the precision and
 // the parameter interval on top, the two graphs in the middle, the question
 // with its answer buttons below. It holds the whole state of the dialogue.
+//
+// Names. The window's controls, fields and handlers keep the names the
+// original program's user interface knows them by, letter for letter:
+// - `T` begins the program's own types (TForm1, TArea, TPainterThread,
+//   TLamp); the stand-ins for the kinds of component it was built from have
+//   no prefix (RichEdit, PictureBox, UpDown, GroupBox, SpeedButton, ...);
+// - `F` begins a field of such a type (FSelection, FPicture);
+// - constants keep their kind's prefix: `cl` colours, `ps` pen styles,
+//   `fs` font styles, `bt` up-down arrows (btNext, btPrev);
+// - a control is named by its group and kind, not by what it does: the role
+//   is noted beside each one below (QButton1 walk, QButton2 bus, QButton3
+//   switch the question).
 #pragma once
 
 #include "Interval.h"
@@ -12,18 +24,22 @@
 #include <vector>
 
 class QFrame;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QTimer;
-class QToolButton;
+class BevelLine;
+class GlyphButton;
+class GroupBox;
 class PictureBox;
 class RichEdit;
+class ShapeBox;
+class SpeedButton;
+class SymbolLabel;
 class TArea;
+class TLamp;
 class TPainterThread;
-struct QuestionParts;
+struct QuestionTexts;
 
 class TForm1 : public QWidget
 {
@@ -34,40 +50,48 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Controls, named as the user interface knows them.
-    QGroupBox *GroupBoxU, *GroupBoxA, *GroupBoxR;
-    QLabel *LabelRho, *Label_Precision, *Label_FunctionType, *Label_FunctionType2, *Label_FunctionType3,
-        *Label_FunctionType4, *LabelA, *Label_Afrom, *Label_Ato, *Label_Afrom2, *Label_Ato2;
-    QLineEdit *Afrom, *Ato;
-    UpDown *UpDownAfrom, *UpDownAto;
-    QFrame *QPanel;
-    QTimer *TimerLamp;
-    QPushButton *QButton1, *QButton2;
-    QWidget *ImageLamp;
-    PictureBox *ImageLamp1, *ImageLamp2, *ImageLamp3, *ImageLamp4, *ImageLamp5;
-    QFrame *UtilLeft;
-    PictureBox *UtilLeftImage1;
-    QFrame *UtilRight;
-    PictureBox *UtilRightImage1;
-    RichEdit *QDescr;
-    PictureBox *QImage;
-    QWidget *QShape;
-    RichEdit *QQuest;
-    QToolButton *QButton3;
-    QWidget *Bevel1;
-    QPushButton *StartStopButton;
+    // Top row.
+    GroupBox *GroupBoxU;                 // the header formula U(ω) = a₂ω² + (1 − a₂)ω
+    QLabel *Label_FunctionType;          // the formula's Latin letters and signs
+    SymbolLabel *Label_FunctionType2;    // its ω letters
+    SymbolLabel *Label_FunctionType3;    // its exponent 2
+    SymbolLabel *Label_FunctionType4;    // its indices 2
+    TLamp *ImageLamp;                    // the blinking lamp, decoration only
+    GroupBox *GroupBoxR;                 // the precision
+    SymbolLabel *LabelRho;               // "ρ="
+    QLabel *Label_Precision;             // the precision's number
+    GroupBox *GroupBoxA;                 // the parameter interval
+    QLabel *LabelA;                      // the bold a of the group's title
+    QLabel *Label_Afrom, *Label_Ato;     // "a₂ от", "a₂ до" before the edits
+    QLabel *Label_Afrom2, *Label_Ato2;   // their indices 2
+    QLineEdit *Afrom, *Ato;              // the interval's bounds
+    UpDown *UpDownAfrom, *UpDownAto;     // move a bound by 0,05
+
+    // Middle row.
+    QFrame *UtilLeft, *UtilRight;        // the graphs' sunken frames
+    PictureBox *UtilLeftImage1;          // the utility graph
+    PictureBox *UtilRightImage1;         // the expected-utility graph
+
+    // Bottom row.
+    QFrame *QPanel;                      // the question panel
+    ShapeBox *QShape;                    // its background
+    RichEdit *QDescr;                    // the question's description
+    BevelLine *Bevel1;                   // the rule under the description
+    RichEdit *QQuest;                    // the question line
+    PictureBox *QImage;                  // switch the question (picture)
+    QPushButton *QButton1;               // answer: walk
+    QPushButton *QButton2;               // answer: bus
+    SpeedButton *QButton3;               // switch the question
+    GlyphButton *StartStopButton;        // start or pause the graphs
 
     // The area the controls cover, from the client area's top-left corner.
     static constexpr int ContentWidth = 820;
     static constexpr int ContentHeight = 540;
 
 public slots:
-    void FormCreate();
-    void FormDestroy();
     void StartStopButtonClick();
     void UpDownAfromClick(TUDBtnType Button);
     void UpDownAtoClick(TUDBtnType Button);
-    void TimerLampTimer();
     void QButton1Click();
     void QButton2Click();
     void QButton3Click();
@@ -76,7 +100,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void FormCreate();
+    void FormDestroy();
+
+    // The controls, section by section, in the order they are stacked.
     void CreateControls();
+    void CreateScroller();
+    void CreateRows();
+    void CreateFormula();
+    void CreatePrecision();
+    void CreateInterval();
+    void CreateGraphs();
+    void CreateQuestionPanel();
+    void ConnectControls();
     void CreateKeys();
     void PlaceFormulaGlyphs();
     void RebuildArea();
@@ -86,7 +122,7 @@ private:
     void ShowQuestion();
     void ComposeRiskQuestion();
     void ComposeTimeQuestion();
-    void ApplyQuestion(const QuestionParts &q);
+    void ApplyQuestion(const QuestionTexts &q);
     void BoldNumbers(RichEdit *Edit);
     template <class Action> void Answer(Action action);
     // An answer: the half of the interval it points to, as the last
@@ -110,7 +146,6 @@ private:
 
     bool Drawing = false;
     std::unique_ptr<TPainterThread> Painter;
-    std::uint8_t LampState = 0;
     std::unique_ptr<TArea> Area;
     bool AreaDirty = false;
     std::uint8_t QuestionNo = 0;

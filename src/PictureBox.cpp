@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
@@ -53,6 +54,15 @@ void PictureBox::paintEvent(QPaintEvent *)
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool second = std::exchange(FDoubleClick, false);
+    if (!second && rect().contains(event->position().toPoint()))
         emit Click();
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        FDoubleClick = true;
 }

@@ -1,6 +1,6 @@
 // An image control: shows either a bitmap picture, pixel for pixel on the
 // screen's device pixels, or a vector picture centred in the control, drawn
-// crisp at any density. A click on it is reported.
+// crisp at any density. A click on it is reported; a double-click is one click.
 #pragma once
 
 #include <QIcon>
@@ -35,9 +35,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QImage FPicture;
     QIcon FIcon;
     QSize FIconSize;
+    bool FDoubleClick = false; // the button is down for a double-click's second press
 };

@@ -24,7 +24,7 @@ namespace {
 
 // Both variants split the interval at its exact midpoint, recovered from the
 // utility of the 45-minute walk: U(m, 0.5) = 0.5 - m/4.
-void SetCandidates(QuestionParts &q, double aFrom, double aTo)
+void SetCandidates(QuestionTexts &q, double aFrom, double aTo)
 {
     const double mid = double((0.5L - MidUtility(aFrom, aTo, 0.5)) / 0.25L);
     q.WalkFrom = aFrom;
@@ -35,13 +35,14 @@ void SetCandidates(QuestionParts &q, double aFrom, double aTo)
 
 } // namespace
 
-QuestionParts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
+QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
 {
-    QuestionParts q;
+    QuestionTexts q;
     q.SurePoint = 0.5;
     q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
         + QStringLiteral("- это займёт 45 минут, а можно добраться на автобусе. ")
         + QStringLiteral("Время в пути на автобусе составит 15 минут.") + LineBreak
+        // "Атобус" (sic): the original program's text, typo kept on purpose.
         + QStringLiteral("Атобус должен отправиться через 15 минут, ")
         + QStringLiteral("но иногда рейс автобуса отменяют, и тогда всё равно") + LineBreak
         + QStringLiteral("придётся идти пешком.   ")
@@ -49,13 +50,14 @@ QuestionParts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
         + QStringLiteral("если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.");
 
     const long double cases = 100 - static_cast<long double>(MidUtility(aFrom, aTo, 0.5)) * 100;
+    // "выберите" (sic, for "выберете"): the original program's text, kept on purpose.
     q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в ")
         + FloatToStr(Round(cases), separator) + QStringLiteral(" случаях из 100?");
     SetCandidates(q, aFrom, aTo);
     return q;
 }
 
-QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
+QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
 {
     const long double s = static_cast<long double>(aFrom) + aTo;
     double w;
@@ -70,7 +72,7 @@ QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
             w = double(((s - 2) - root) / (2 * s));
     }
 
-    QuestionParts q;
+    QuestionTexts q;
     q.SurePoint = w;
     const double T = double((1 - static_cast<long double>(w)) * 60 + static_cast<long double>(w) * 30);
     const double Wt = double(60 - static_cast<long double>(T));
@@ -80,6 +82,7 @@ QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
     q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
         + QStringLiteral("- это займёт ") + num(T) + QStringLiteral(" минут, а можно добраться на автобусе. ")
         + QStringLiteral("Время в пути на автобусе составит ") + num(R) + QStringLiteral(" минут.") + LineBreak
+        // "Атобус" (sic): kept on purpose, as in the first variant.
         + QStringLiteral("Атобус должен отправиться через ") + num(Wt) + QStringLiteral(" минут, ")
         + QStringLiteral("но иногда рейс автобуса отменяют, и тогда всё равно") + LineBreak
         + QStringLiteral("придётся идти пешком.   ")
@@ -89,6 +92,7 @@ QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
         + QStringLiteral(" = ") + num(30) + QStringLiteral(" минут, ")
         + QStringLiteral("а если его отменят, то за ") + num(Wt) + QStringLiteral(" + ") + num(T)
         + QStringLiteral(" = 1 час.");
+    // "выберите" (sic): kept on purpose, as in the first variant.
     q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
     SetCandidates(q, aFrom, aTo);
     return q;

@@ -28,7 +28,7 @@ inline constexpr TextRun QuestTitleRun{1, 7};   // "Вопрос:"
 
 // What one composition yields: the pieces appended to the two bases, the sure
 // outcome's position on the outcome scale and the two candidate intervals.
-struct QuestionParts
+struct QuestionTexts
 {
     QString Descr;
     QString Quest;
@@ -41,9 +41,9 @@ struct QuestionParts
 double MidUtility(double aFrom, double aTo, double w);
 
 // Variant 1: walking takes 45 minutes; the bus's cancellation rate varies.
-QuestionParts ComposeRiskQuestion(double aFrom, double aTo, QChar separator);
+QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator);
 // Variant 2: the bus is cancelled half the time; the walking time varies.
-QuestionParts ComposeTimeQuestion(double aFrom, double aTo, QChar separator);
+QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator);
 
 // The runs of digits that are set bold; a full stop after a digit joins the run.
 QList<TextRun> DigitRuns(const QString &text);

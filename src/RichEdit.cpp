@@ -1,6 +1,11 @@
 #include "RichEdit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 RichEdit::RichEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -14,6 +19,9 @@ RichEdit::RichEdit(QWidget *parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setAcceptRichText(false);
     document()->setDocumentMargin(0);
+    // Read-only: the window's own Ctrl+Z takes back answers, and the text's
+    // emphasis need not be recorded.
+    document()->setUndoRedoEnabled(false);
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -58,4 +66,43 @@ void RichEdit::SetSelStyle(int styles)
     format.setFontUnderline(styles & fsUnderline);
     format.setFontStrikeOut(styles & fsStrikeOut);
     FSelection.mergeCharFormat(format);
+}
+
+void RichEdit::FitLines()
+{
+    // The box's width holds from its creation on; the viewport learns it
+    // only when the box is first shown, so the layout is told it here (only
+    // when it differs: a new width lays the whole text out again).
+    QTextDocument *doc = document();
+    const int width = contentsRect().width();
+    if (doc->textWidth() != width)
+        doc->setTextWidth(width);
+    const auto naturalWidth = [doc](const QTextBlock &b) {
+        doc->documentLayout()->blockBoundingRect(b); // lays the block out
+        const QTextLayout *layout = b.layout();
+        double sum = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            sum += layout->lineAt(i).naturalTextWidth();
+        return layout->lineCount() > 1 ? sum : 0.0;
+    };
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const double natural = naturalWidth(b);
+        if (natural == 0)
+            continue;
+        // Spacing scales every advance, so the line's width is close to
+        // proportional to it: start a little looser than that estimate and
+        // tighten step by step until the line fits.
+        const double estimate = std::ceil(100 * width / natural / SpacingStep) * SpacingStep;
+        QTextCursor line(b);
+        line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        for (double spacing = std::min(estimate + 2 * SpacingStep, 100 - SpacingStep); spacing >= TightestSpacing;
+             spacing -= SpacingStep) {
+            QTextCharFormat format;
+            format.setFontLetterSpacingType(QFont::PercentageSpacing);
+            format.setFontLetterSpacing(spacing);
+            line.mergeCharFormat(format);
+            if (naturalWidth(b) == 0)
+                break;
+        }
+    }
 }

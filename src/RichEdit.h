@@ -23,6 +23,17 @@ public:
     // Exactly the given styles on, the other three off.
     void SetSelStyle(int styles);
 
+    // Keeps each line of the text on one line of the box: a line that would
+    // wrap has its letters set closer, by the smallest step that makes it
+    // fit. Lines that already fit are left exactly as they are. Call it once
+    // the emphasis is in place, since bold text is wider.
+    void FitLines();
+
+    // Letter spacing, in percent of the normal, of the closest setting
+    // FitLines uses, and the step it tries them in.
+    static constexpr double TightestSpacing = 95;
+    static constexpr double SpacingStep = 0.25;
+
 private:
     QTextCursor FSelection;
 };

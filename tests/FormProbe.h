@@ -1,9 +1,11 @@
 // The tests' view of the main window's private state.
 #pragma once
 
+#include "Controls.h"
 #include "Kavlin.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
+#include "Lamp.h"
 #include "NumText.h"
 
 class FormProbe
@@ -14,7 +16,7 @@ public:
     bool Drawing() const { return f.Drawing; }
     bool AreaDirty() const { return f.AreaDirty; }
     int QuestionNo() const { return f.QuestionNo; }
-    int LampState() const { return f.LampState; }
+    int LampState() const { return f.ImageLamp->LampState; }
     double WalkFrom() const { return f.WalkFrom; }
     double WalkTo() const { return f.WalkTo; }
     double BusFrom() const { return f.BusFrom; }

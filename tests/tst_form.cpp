@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -59,6 +60,10 @@ private slots:
     void singlePointStays();
     void buttonsDisabledDuringHandler();
     void switchByImageOrButton();
+    void doubleClickSwitchesOnce_data();
+    void doubleClickSwitchesOnce();
+    void glyphBesideCaption_data();
+    void glyphBesideCaption();
 
     void undoRedo_data();
     void undoRedo();
@@ -68,6 +73,8 @@ private slots:
 
     void emphasisInBoxes_data();
     void emphasisInBoxes();
+    void questionFitsItsBoxes_data();
+    void questionFitsItsBoxes();
 
     void lampCycle();
     void lampUnaffectedByDialogue();
@@ -595,6 +602,10 @@ void TestForm::undoKeysAnywhere_data()
     QTest::newRow("walk") << "QButton1";
     QTest::newRow("bus") << "QButton2";
     QTest::newRow("start button") << "StartStopButton";
+    QTest::newRow("switch question") << "QButton3";
+    // read-only rich text boxes take the focus on a click and have undo keys of their own
+    QTest::newRow("description") << "QDescr";
+    QTest::newRow("question line") << "QQuest";
 }
 
 void TestForm::undoKeysAnywhere()
@@ -633,6 +644,119 @@ void TestForm::undoWhileDrawing()
     QCOMPARE(int(probe.Area().Count), 63);
     QVERIFY(probe.Drawing());
     form->StartStopButtonClick();
+}
+
+void TestForm::doubleClickSwitchesOnce_data()
+{
+    QTest::addColumn<QString>("name");
+    // As the window system delivers it, or as the widget's own events: press,
+    // release, double-click, release.
+    QTest::addColumn<bool>("throughWindow");
+    for (const char *name : {"QImage", "QButton3"}) {
+        QTest::newRow(QByteArray(name).append(" through the window").constData()) << name << true;
+        QTest::newRow(QByteArray(name).append(" to the widget").constData()) << name << false;
+    }
+}
+
+void TestForm::doubleClickSwitchesOnce()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, throughWindow);
+    FormProbe probe(*form);
+    auto *target = form->findChild<QWidget *>(name);
+    QVERIFY(target);
+    answer("b"); // [0; 1]: the variants differ
+    QSignalSpy recomposed(form->QQuest, &QTextEdit::textChanged);
+    for (const int expected : {2, 1}) {
+        const QPoint centre = target->rect().center();
+        if (throughWindow)
+            QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {}, target->mapTo(form.get(), centre));
+        else {
+            QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+            QTest::mouseDClick(target, Qt::LeftButton, {}, centre);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, centre);
+        }
+        QTest::qWait(0);
+        QCOMPARE(probe.QuestionNo(), expected);
+        QVERIFY(form->QDescr->Text().contains(loc(expected == 2 ? "займёт 41,5 минут" : "займёт 45 минут")));
+        // the next double-click must not count as a triple click
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    }
+    QVERIFY(recomposed.count() > 0);
+}
+
+void TestForm::glyphBesideCaption_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<int>("spacing");
+    QTest::newRow("Изменить вопрос") << "QButton3" << false << 10;
+    QTest::newRow("Рисовать") << "StartStopButton" << false << 0;
+    QTest::newRow("Остановить") << "StartStopButton" << true << 0;
+}
+
+namespace {
+// Columns of an image that hold a saturated colour (glyph) or dark grey ink
+// (caption), inside the given rows and columns.
+QPair<int, int> InkColumns(const QImage &img, const QRect &area, bool glyph)
+{
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor c = img.pixelColor(x, y);
+            const bool ink = glyph ? c.hsvSaturationF() > 0.4 && c.valueF() > 0.25
+                                   : c.hsvSaturationF() < 0.2 && c.valueF() < 0.45;
+            if (ink) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    return {first, last};
+}
+} // namespace
+
+void TestForm::glyphBesideCaption()
+{
+    // The glyph left of the caption with the given gap between them, the
+    // pair centred in the button.
+    QFETCH(QString, name);
+    QFETCH(bool, drawing);
+    QFETCH(int, spacing);
+    auto *button = form->findChild<QAbstractButton *>(name);
+    QVERIFY(button);
+    if (drawing)
+        form->StartStopButton->click();
+    QCOMPARE(button->text(), QString::fromUtf8(QTest::currentDataTag()));
+    QTest::mouseMove(form.get(), QPoint(1, 1)); // no hover look
+    const QImage shot = button->grab().toImage().scaled(button->size());
+
+    // Where the glyph's own ink lies within its box.
+    const QSize box = button->iconSize();
+    QImage alone(box, QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        QPainter p(&alone);
+        button->icon().paint(&p, alone.rect());
+    }
+    const auto [glyphInkLeft, glyphInkRight] = InkColumns(alone, alone.rect(), true);
+    QVERIFY(glyphInkLeft >= 0);
+
+    const QRect inside = button->rect().adjusted(3, 3, -3, -3);
+    const auto [shotGlyphLeft, shotGlyphRight] = InkColumns(shot, inside, true);
+    QVERIFY(shotGlyphLeft >= 0);
+    const int glyphLeft = shotGlyphLeft - glyphInkLeft;
+    const int glyphRight = glyphLeft + box.width() - 1;
+    QCOMPARE(shotGlyphRight - glyphLeft, glyphInkRight); // the glyph drawn whole, unscaled
+    const auto [captionLeft, captionRight] = InkColumns(shot, inside.adjusted(glyphRight + 1 - inside.left(), 0, 0, 0), false);
+    QVERIFY(captionLeft > glyphRight);
+
+    // a letter's side bearing adds a pixel or two to the gap
+    const int gap = captionLeft - glyphRight - 1;
+    QVERIFY2(gap >= spacing && gap <= spacing + 2, QByteArray::number(gap));
+    const double centre = (glyphLeft + captionRight + 1) / 2.0;
+    QVERIFY2(qAbs(centre - button->width() / 2.0) <= 2, QByteArray::number(centre));
 }
 
 namespace {
@@ -702,10 +826,91 @@ void TestForm::emphasisInBoxes()
     QCOMPARE(form->QDescr->font().pixelSize(), 15);
 }
 
+void TestForm::questionFitsItsBoxes_data()
+{
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<bool>("timeVariant");
+    // 'w' walk, 'b' bus, 'f' a₂ от ▲, 't' a₂ до ▼
+    QStringList sequences{"", QString(40, u'f'), QString(40, u't'), QString(39, u'f'), "b" + QString(19, u't')};
+    for (int k = 1; k <= 20; ++k) {
+        sequences << QString(k, u'w') << QString(k, u'b');
+        // the narrowest intervals, around the middle of the range
+        sequences << QStringLiteral("bw").repeated(10).left(k) << QStringLiteral("wb").repeated(10).left(k);
+    }
+    sequences.removeDuplicates();
+    for (const QString &seq : sequences)
+        for (const bool time : {false, true}) {
+            const QString name = (seq.isEmpty() ? QStringLiteral("start") : seq) + (time ? " variant 2" : " variant 1");
+            QTest::newRow(name.toUtf8().constData()) << seq << time;
+        }
+}
+
+void TestForm::questionFitsItsBoxes()
+{
+    // Every line of the question is readable whole: no line wraps and the
+    // text stays inside its box. A line is set closer only where it would
+    // wrap otherwise, and only by a few percent.
+    QFETCH(QString, answers);
+    QFETCH(bool, timeVariant);
+    for (const QChar c : answers) {
+        if (c == u'f')
+            form->UpDownAfrom->PressNext();
+        else if (c == u't')
+            form->UpDownAto->PressPrev();
+        else
+            answer(c);
+    }
+    if (timeVariant)
+        QTest::mouseClick(form->QButton3, Qt::LeftButton);
+
+    for (RichEdit *box : {form->QDescr, form->QQuest}) {
+        QTextDocument *doc = box->document();
+        const QSize view = box->viewport()->size();
+        QCOMPARE(view, box->size());
+        QCOMPARE(doc->blockCount(), box == form->QDescr ? 5 : 1); // the text's own line breaks
+        QVERIFY2(doc->size().width() <= view.width(), box->objectName().toUtf8());
+        QVERIFY2(doc->size().height() <= view.height(), box->objectName().toUtf8());
+
+        // The same text and emphasis at normal letter spacing.
+        std::unique_ptr<QTextDocument> plain(doc->clone());
+        for (QTextBlock b = plain->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                QTextCursor c(plain.get());
+                c.setPosition(it.fragment().position());
+                c.setPosition(it.fragment().position() + it.fragment().length(), QTextCursor::KeepAnchor);
+                QTextCharFormat f = it.fragment().charFormat();
+                f.clearProperty(QTextFormat::FontLetterSpacing);
+                f.clearProperty(QTextFormat::FontLetterSpacingType);
+                c.setCharFormat(f);
+            }
+        plain->setTextWidth(view.width());
+        plain->size(); // lay it all out
+
+        QTextBlock p = plain->begin();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), p = p.next()) {
+            const QByteArray where = QStringLiteral("%1 line %2: %3").arg(box->objectName()).arg(b.blockNumber())
+                                         .arg(b.text()).toUtf8();
+            QCOMPARE(p.text(), b.text());
+            QVERIFY2(b.layout()->lineCount() == 1, where);
+            const bool wrapsPlain = p.layout()->lineCount() > 1;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (!wrapsPlain) {
+                    QVERIFY2(!f.hasProperty(QTextFormat::FontLetterSpacing), where);
+                } else {
+                    QCOMPARE(f.fontLetterSpacingType(), QFont::PercentageSpacing);
+                    QVERIFY2(f.fontLetterSpacing() >= 97 && f.fontLetterSpacing() < 100, where);
+                }
+            }
+        }
+    }
+}
+
 void TestForm::lampCycle()
 {
     FormProbe probe(*form);
-    PictureBox *frames[5] = {form->ImageLamp1, form->ImageLamp2, form->ImageLamp3, form->ImageLamp4, form->ImageLamp5};
+    TLamp *lamp = form->ImageLamp;
+    PictureBox *frames[5] = {lamp->ImageLamp1, lamp->ImageLamp2, lamp->ImageLamp3, lamp->ImageLamp4, lamp->ImageLamp5};
     const auto visible = [&] {
         QList<int> shown;
         for (int k = 0; k < 5; ++k)
@@ -715,31 +920,39 @@ void TestForm::lampCycle()
     };
     QCOMPARE(visible(), QList<int>{1});
     QCOMPARE(probe.LampState(), 1);
-    QCOMPARE(form->TimerLamp->interval(), 2000);
-    QVERIFY(form->TimerLamp->isActive());
+    QCOMPARE(lamp->TimerLamp->interval(), 2000);
+    QVERIFY(lamp->TimerLamp->isActive());
 
     const int frameAfter[8] = {2, 3, 4, 5, 4, 3, 2, 1};
-    const int intervalAfter[8] = {200, 20, 5, 2, 5, 20, 200, 2000};
+    const int nominalAfter[8] = {200, 20, 5, 2, 5, 20, 200, 2000};
+    // Each frame stays up for at least one refresh of a 60 Hz screen.
+    const int intervalAfter[8] = {200, 20, 16, 16, 16, 20, 200, 2000};
     for (int tick = 0; tick < 8; ++tick) {
-        form->TimerLampTimer();
+        QCOMPARE(TLamp::Steps[tick].Interval, nominalAfter[tick]);
+        lamp->TimerLampTimer();
         QCOMPARE(visible(), QList<int>{frameAfter[tick]});
-        QCOMPARE(form->TimerLamp->interval(), intervalAfter[tick]);
+        QCOMPARE(lamp->TimerLamp->interval(), intervalAfter[tick]);
+        QVERIFY(lamp->TimerLamp->isActive());
     }
+    // A whole cycle leads back to the state at start.
     QCOMPARE(probe.LampState(), 1);
+    QCOMPARE(visible(), QList<int>{1});
+    QCOMPARE(lamp->TimerLamp->interval(), 2000);
 }
 
 void TestForm::lampUnaffectedByDialogue()
 {
     FormProbe probe(*form);
-    form->TimerLamp->stop(); // ticks by hand only
-    form->TimerLampTimer();
-    form->TimerLampTimer();
+    TLamp *lamp = form->ImageLamp;
+    lamp->TimerLamp->stop(); // ticks by hand only
+    lamp->TimerLampTimer();
+    lamp->TimerLampTimer();
     answer("wb");
     form->QButton3->click();
     form->UpDownAfrom->PressNext();
     QCOMPARE(probe.LampState(), 3);
-    QVERIFY(form->ImageLamp3->isVisible());
-    QCOMPARE(form->TimerLamp->interval(), 20);
+    QVERIFY(lamp->ImageLamp3->isVisible());
+    QCOMPARE(lamp->TimerLamp->interval(), 20);
 }
 
 void TestForm::lampTimerTicks()
@@ -747,11 +960,12 @@ void TestForm::lampTimerTicks()
     // The timer itself drives the lamp on the main thread: the first tick
     // comes after the 2000 ms rest and the flash follows on its own.
     FormProbe probe(*form);
-    QSignalSpy ticks(form->TimerLamp, &QTimer::timeout);
+    TLamp *lamp = form->ImageLamp;
+    QSignalSpy ticks(lamp->TimerLamp, &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, 5000);
     QCOMPARE(probe.LampState(), ticks.count() % 8 + 1);
     int shown = 0;
-    for (PictureBox *frame : {form->ImageLamp1, form->ImageLamp2, form->ImageLamp3, form->ImageLamp4, form->ImageLamp5})
+    for (PictureBox *frame : {lamp->ImageLamp1, lamp->ImageLamp2, lamp->ImageLamp3, lamp->ImageLamp4, lamp->ImageLamp5})
         shown += frame->isVisible();
     QCOMPARE(shown, 1);
 }

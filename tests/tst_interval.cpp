@@ -166,7 +166,7 @@ void TestInterval::arrowsNeverMoveTheWrongWay()
     for (int step = 0; step < 20000; ++step) {
         const auto where = [&] { return QStringLiteral("step %1: [%2]").arg(step).arg(texts(i)).toUtf8(); };
         if (random() % 10 < 6) {
-            const QuestionParts q = ComposeRiskQuestion(double(i.From()), double(i.To()), DecimalSeparator());
+            const QuestionTexts q = ComposeRiskQuestion(double(i.From()), double(i.To()), DecimalSeparator());
             i = random() % 2 ? i.Half(q.WalkFrom, q.WalkTo) : i.Half(q.BusFrom, q.BusTo);
         } else {
             const TBound bound = random() % 2 ? TBound::From : TBound::To;

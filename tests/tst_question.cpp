@@ -57,11 +57,11 @@ void TestQuestion::intervals()
 
     for (const QChar sep : {QChar(u','), QChar(u'.')}) {
         const auto num = [sep](QString s) { return s.replace(u',', sep); };
-        const QuestionParts risk = ComposeRiskQuestion(aFrom, aTo, sep);
+        const QuestionTexts risk = ComposeRiskQuestion(aFrom, aTo, sep);
         QVERIFY(risk.Quest.contains(QStringLiteral("отменяют в %1 случаях из 100?").arg(cases)));
         QCOMPARE(risk.SurePoint, 0.5);
 
-        const QuestionParts time = ComposeTimeQuestion(aFrom, aTo, sep);
+        const QuestionTexts time = ComposeTimeQuestion(aFrom, aTo, sep);
         QVERIFY(qAbs(time.SurePoint - sure) < 5e-7);
         QVERIFY2(time.Descr.contains(QStringLiteral("- это займёт ") + num(walk) + QStringLiteral(" минут, ")), qPrintable(time.Descr));
         QVERIFY(time.Descr.contains(QStringLiteral("составит ") + num(ride) + QStringLiteral(" минут.")));
@@ -71,7 +71,7 @@ void TestQuestion::intervals()
         QVERIFY(time.Quest.contains(QStringLiteral("отменяют в 50 случаях из 100?")));
 
         // Both variants split at the exact midpoint.
-        for (const QuestionParts &q : {risk, time}) {
+        for (const QuestionTexts &q : {risk, time}) {
             QCOMPARE(q.WalkFrom, aFrom);
             QCOMPARE(q.WalkTo, split);
             QCOMPARE(q.BusFrom, split);
@@ -90,7 +90,7 @@ void TestQuestion::startTextsExact()
     QCOMPARE(DescrBase().mid(DescrPhraseRun.Start, DescrPhraseRun.Length), QStringLiteral("как можно быстрее"));
     QCOMPARE(QuestBase().mid(QuestTitleRun.Start, QuestTitleRun.Length), QStringLiteral("Вопрос:"));
 
-    const QuestionParts q = ComposeRiskQuestion(-1, 1, u',');
+    const QuestionTexts q = ComposeRiskQuestion(-1, 1, u',');
     const QString expected = QStringLiteral("Можно пойти пешком -") + CR
         + QStringLiteral("- это займёт 45 минут, а можно добраться на автобусе. Время в пути на автобусе составит 15 минут.") + CR
         + QStringLiteral("Атобус должен отправиться через 15 минут, но иногда рейс автобуса отменяют, и тогда всё равно") + CR
@@ -104,8 +104,8 @@ void TestQuestion::variantsAgreeAtStart()
 {
     // Walking 45 minutes: both variants tell the same story.
     for (const auto &[from, to] : {std::pair{-1.0, 1.0}, std::pair{-0.5, 0.5}, std::pair{0.0, 0.0}}) {
-        const QuestionParts risk = ComposeRiskQuestion(from, to, u',');
-        const QuestionParts time = ComposeTimeQuestion(from, to, u',');
+        const QuestionTexts risk = ComposeRiskQuestion(from, to, u',');
+        const QuestionTexts time = ComposeTimeQuestion(from, to, u',');
         QCOMPARE(time.Descr, risk.Descr);
         QCOMPARE(time.Quest, risk.Quest);
         QCOMPARE(time.SurePoint, 0.5);
@@ -133,7 +133,7 @@ void TestQuestion::boldRuns()
 
 void TestQuestion::digitRunsOfComposedTexts()
 {
-    const QuestionParts q = ComposeRiskQuestion(-1, 1, u',');
+    const QuestionTexts q = ComposeRiskQuestion(-1, 1, u',');
     QCOMPARE(runTexts(DescrBase() + q.Descr),
              (QStringList{"45", "15", "15", "3", "45", "15", "15", "30", "15", "45", "1"}));
     QCOMPARE(runTexts(QuestBase() + q.Quest), (QStringList{"50", "100"}));
@@ -143,7 +143,7 @@ void TestQuestion::digitRunsOfComposedTexts()
     QCOMPARE(text.mid(first.Start - 13, 13), QStringLiteral("- это займёт "));
     QCOMPARE(text.at(first.Start - 14), LineBreak);
 
-    const QuestionParts t = ComposeTimeQuestion(0, 1, u'.');
+    const QuestionTexts t = ComposeTimeQuestion(0, 1, u'.');
     QCOMPARE(runTexts(DescrBase() + t.Descr),
              (QStringList{"41.5", "11.5", "18.5", "3", "41.5", "18.5", "11.5", "30", "18.5", "41.5", "1"}));
 }
@@ -151,7 +151,7 @@ void TestQuestion::digitRunsOfComposedTexts()
 void TestQuestion::degenerateInterval()
 {
     for (const double x : {-1.0, 0.32812, 1.0}) {
-        for (const QuestionParts &q : {ComposeRiskQuestion(x, x, u','), ComposeTimeQuestion(x, x, u',')}) {
+        for (const QuestionTexts &q : {ComposeRiskQuestion(x, x, u','), ComposeTimeQuestion(x, x, u',')}) {
             QVERIFY(q.Descr.endsWith(QStringLiteral("= 1 час.")));
             QVERIFY(q.Quest.endsWith(QStringLiteral("случаях из 100?")));
             QCOMPARE(q.WalkFrom, x);

@@ -81,9 +81,10 @@ class StartupScreenshotTest(unittest.TestCase):
         self.assertGreater(drawn, len(pts) // 6, "lamp is mostly background")
 
     def test_glyphs_sit_left_of_the_captions(self):
-        # (button, width of its glyph part, colours the glyph must have)
+        # (button, width of its glyph part, colours the glyph must have);
+        # each glyph is centred together with its caption
         cases = (("StartStopButton", kavlin.START_STOP_BUTTON, 36, ("green",)),
-                 ("QButton3", kavlin.SWAP_BUTTON, 54, ("violet", "amber")))
+                 ("QButton3", kavlin.SWAP_BUTTON, 72, ("violet", "amber")))
         for button, rect, glyph_width, colours in cases:
             glyph, caption = split(rect, glyph_width)
             for colour in colours:

@@ -1,0 +1,42 @@
+#include "Lamp.h"
+
+#include "PictureBox.h"
+
+#include <QIcon>
+#include <QTimer>
+
+TLamp::TLamp(QWidget *parent)
+    : QWidget(parent)
+{
+    // Five frames stacked in one place, the dimmest showing.
+    for (int k = 0; k < 5; ++k) {
+        auto *lamp = new PictureBox(this);
+        lamp->setObjectName(QStringLiteral("ImageLamp%1").arg(k + 1));
+        lamp->setGeometry(8, 8, 32, 32);
+        lamp->SetIcon(QIcon(QStringLiteral(":/lamp%1.svg").arg(k + 1)), QSize(32, 32));
+        lamp->setVisible(k == 0);
+        Frames[k] = lamp;
+    }
+    ImageLamp1 = Frames[0];
+    ImageLamp2 = Frames[1];
+    ImageLamp3 = Frames[2];
+    ImageLamp4 = Frames[3];
+    ImageLamp5 = Frames[4];
+
+    TimerLamp = new QTimer(this);
+    TimerLamp->setObjectName(QStringLiteral("TimerLamp"));
+    TimerLamp->setTimerType(Qt::PreciseTimer);
+    connect(TimerLamp, &QTimer::timeout, this, &TLamp::TimerLampTimer);
+    TimerLamp->start(EffectiveInterval(Steps.back().Interval)); // the rest before the first flash
+}
+
+void TLamp::TimerLampTimer()
+{
+    // Showing before hiding: the lamp is never empty.
+    const TLampStep &s = Steps[LampState - 1];
+    Frame(s.Show)->setVisible(true);
+    Frame(s.Hide)->setVisible(false);
+    LampState = LampState % 8 + 1;
+    // A new interval restarts the count: the next tick comes that long after this one.
+    TimerLamp->setInterval(EffectiveInterval(s.Interval));
+}
