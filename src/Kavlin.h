@@ -92,9 +92,11 @@ private:
     QWidget *Client = nullptr;
 
     bool Drawing = false;
+    // Area before Painter: the painter reads the sample set, so it must go
+    // first, as members go in reverse order.
+    std::unique_ptr<TArea> Area;
     std::unique_ptr<TPainterThread> Painter;
     std::uint8_t LampState = 0;
-    std::unique_ptr<TArea> Area;
     bool AreaDirty = false;
     std::uint8_t QuestionNo = 0;
     double WalkFrom = 0, WalkTo = 0, BusFrom = 0, BusTo = 0;

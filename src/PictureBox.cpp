@@ -25,12 +25,18 @@ void PictureBox::SetPicture(QImage picture)
     update();
 }
 
-QImage &PictureBox::PictureForWrite(int width, int height)
+void PictureBox::PictureChanged(const QRegion &pixels)
 {
-    if (FPicture.size() != QSize(width, height) || FPicture.format() != QImage::Format_RGB32)
-        FPicture = QImage(width, height, QImage::Format_RGB32);
-    FPicture.setDevicePixelRatio(devicePixelRatioF());
-    return FPicture;
+    const qreal ratio = FPicture.devicePixelRatio();
+    if (ratio == 1) {
+        update(pixels);
+        return;
+    }
+    // Every layout pixel that holds a changed device pixel.
+    QRegion layout;
+    for (const QRect &r : pixels)
+        layout += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
+    update(layout);
 }
 
 void PictureBox::SetIcon(const QIcon &icon, QSize natural)
@@ -40,11 +46,27 @@ void PictureBox::SetIcon(const QIcon &icon, QSize natural)
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent *)
+bool PictureBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
+        const qreal ratio = devicePixelRatioF();
+        if (FRatio != 0 && ratio != FRatio)
+            emit RatioChanged();
+        FRatio = ratio;
+    }
+    return QWidget::event(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    if (!FPicture.isNull())
-        painter.drawImage(QPoint(0, 0), FPicture);
+    if (!FPicture.isNull()) {
+        // Only the parts asked for: a step changes little of a graph.
+        const qreal ratio = FPicture.devicePixelRatio();
+        for (const QRect &r : event->region())
+            painter.drawImage(QRectF(r), FPicture,
+                              QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    }
     if (!FIcon.isNull()) {
         const QRect box(QPoint((width() - FIconSize.width()) / 2, (height() - FIconSize.height()) / 2), FIconSize);
         FIcon.paint(&painter, box);

@@ -21,9 +21,11 @@ public:
     const QImage &Picture() const { return FPicture; }
     bool HasPicture() const { return !FPicture.isNull(); }
     void SetPicture(QImage picture);
-    // The picture to be overwritten whole, as a 32-bit image of the given
-    // pixel size; call update() when it is done.
-    QImage &PictureForWrite(int width, int height);
+    // The picture itself, to be painted on in place at the control's pixel
+    // size and density; PictureChanged then shows what changed.
+    QImage &PictureForWrite() { return FPicture; }
+    // Repaints the given pixels of the picture, and nothing else.
+    void PictureChanged(const QRegion &pixels);
 
     // A vector picture of the given natural size (logical pixels), centred.
     void SetIcon(const QIcon &icon, QSize natural);
@@ -31,8 +33,11 @@ public:
 
 signals:
     void Click();
+    // The control now lies on a screen of another density.
+    void RatioChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -40,4 +45,5 @@ private:
     QImage FPicture;
     QIcon FIcon;
     QSize FIconSize;
+    qreal FRatio = 0;
 };
