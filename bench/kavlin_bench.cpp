@@ -141,24 +141,24 @@ int main(int argc, char **argv)
     TGraphs scratch(scratchLeft, scratchRight, {400, 320}, 1);
     Series fadeRuns{[&](int) { FadeLayer(scratch.CurveLayer()); }};
     const QString number = FloatToStr(RoundTo(0.5, -3));
-    QRegion lastMarker;
+    TPixelRects lastMarker, changed;
     Series markerRuns{[&](int i) {
-        const QRegion r = scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(i)), number);
-        Clobber(&r);
+        changed.clear();
+        scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(i)), number, changed);
     }};
     Series pointRuns{[&](int i) {
-        const QRegion r = scratch.DrawPoint(Utility(0.5, aOf(i)), TGraphs::StepBlue);
-        Clobber(&r);
+        changed.clear();
+        scratch.DrawPoint(Utility(0.5, aOf(i)), TGraphs::StepBlue, changed);
     }};
     Series curveRuns{[&](int i) {
-        const QRegion r = scratch.DrawCurve(aOf(i), TGraphs::StepBlue);
-        Clobber(&r);
+        changed.clear();
+        scratch.DrawCurve(aOf(i), TGraphs::StepBlue, changed);
     }};
     // The merge a step makes: the curve's band and the two markers.
-    const double u = Utility(0.5, aOf(7));
-    QRegion stepPixels = scratch.DrawCurve(aOf(7), TGraphs::StepBlue);
-    stepPixels += scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, u, number);
-    stepPixels += scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(8)), number);
+    TPixelRects stepPixels;
+    scratch.DrawCurve(aOf(7), TGraphs::StepBlue, stepPixels);
+    scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(7)), number, stepPixels);
+    scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(8)), number, stepPixels);
     QImage stepComposed(400, 320, QImage::Format_RGB32);
     Series stepComposeRuns{[&](int) {
         ComposeLayers(stepComposed, scratch.CurveLayer(), scratch.LeftMarkLayer(), stepPixels);
@@ -194,14 +194,14 @@ int main(int argc, char **argv)
         int Count;
         Stats S;
     };
-    std::printf("  (the step merges %lld of the picture's %d pixels on the left)\n",
+    std::printf("  (the step merges %lld of the picture's %d pixels on the left, in %zu rectangles)\n",
                 [&] {
                     long long n = 0;
                     for (const QRect &r : stepPixels)
                         n += qint64(r.width()) * r.height();
                     return n;
                 }(),
-                400 * 320);
+                400 * 320, stepPixels.size());
     const Piece pieces[] = {
         {"marker: wipe the last, dots, \"P\", number", 2, marker},
         {"point (Ellipse)", 1, point},

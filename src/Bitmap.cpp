@@ -112,10 +112,24 @@ QFont Bitmap::CurrentFont() const
     return f;
 }
 
+const Bitmap::TextFont &Bitmap::FontForText()
+{
+    const int ppi = PixelsPerInch();
+    for (const TextFont &f : TextFonts)
+        if (f.Size == Font.Size && f.Style == Font.Style && f.PixelsPerInch == ppi && f.Name == Font.Name)
+            return f;
+    if (TextFonts.size() == 4)
+        TextFonts.erase(TextFonts.begin());
+    const QFont face = CurrentFont();
+    TextFonts.push_back({Font.Name, Font.Size, Font.Style, ppi, face, QFontMetrics(face)});
+    return TextFonts.back();
+}
+
 QRect Bitmap::TextOut(int x, int y, const QString &text)
 {
-    const QFont font = CurrentFont();
-    const QFontMetrics fm(font);
+    const TextFont &f = FontForText();
+    const QFont &font = f.Face;
+    const QFontMetrics &fm = f.Metrics;
     QPainter p(&Image);
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
     if (Brush.Solid)

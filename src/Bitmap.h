@@ -8,12 +8,14 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 using TColor = std::uint32_t; // 0x00BBGGRR
 
@@ -95,6 +97,18 @@ public:
     QFont CurrentFont() const;
 
 private:
+    // The fonts of the last few texts with their metrics: a graph's labels
+    // take turns between two or three fonts, which are costly to look up.
+    struct TextFont
+    {
+        QString Name;
+        int Size, Style, PixelsPerInch;
+        QFont Face;
+        QFontMetrics Metrics;
+    };
+    const TextFont &FontForText();
+
     QPoint PenPos;
     int PatternPhase = 0;
+    std::vector<TextFont> TextFonts;
 };

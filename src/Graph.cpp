@@ -214,27 +214,27 @@ const ComposeRowFn ComposeRow = PickComposeRow();
 void ComposeRect(QImage &out, const Bitmap &first, const Bitmap &second, const QRect &r, std::uint32_t key1,
                  std::uint32_t key2)
 {
-    for (int row = r.top(); row <= r.bottom(); ++row)
-        ComposeRow(reinterpret_cast<std::uint32_t *>(out.scanLine(row)) + r.left(),
-                   reinterpret_cast<const std::uint32_t *>(first.Image.constScanLine(row)) + r.left(),
-                   reinterpret_cast<const std::uint32_t *>(second.Image.constScanLine(row)) + r.left(), r.width(),
-                   key1, key2);
+    if (r.isEmpty())
+        return;
+    // Row addresses from the first row on: asking the images row by row
+    // costs more than merging a narrow rectangle's row.
+    const qsizetype stride = out.bytesPerLine();
+    uchar *to = out.bits() + r.top() * stride + r.left() * 4;
+    const uchar *a = first.Image.constBits() + r.top() * first.Image.bytesPerLine() + r.left() * 4;
+    const uchar *b = second.Image.constBits() + r.top() * second.Image.bytesPerLine() + r.left() * 4;
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        ComposeRow(reinterpret_cast<std::uint32_t *>(to), reinterpret_cast<const std::uint32_t *>(a),
+                   reinterpret_cast<const std::uint32_t *>(b), r.width(), key1, key2);
+        to += stride;
+        a += first.Image.bytesPerLine();
+        b += second.Image.bytesPerLine();
+    }
 }
 
 bool FitsLayers(const QImage &out, const Bitmap &first, const Bitmap &second)
 {
     return first.Transparent && second.Transparent && first.Image.size() == out.size()
         && second.Image.size() == out.size() && out.format() == QImage::Format_RGB32;
-}
-
-// The union of many rectangles, half by half: uniting them one by one
-// costs a pass over the growing region each time.
-QRegion UniteAll(const QRect *rects, int count)
-{
-    if (count == 1)
-        return QRegion(rects[0]);
-    const int half = count / 2;
-    return UniteAll(rects, half).united(UniteAll(rects + half, count - half));
 }
 
 } // namespace
@@ -255,10 +255,10 @@ void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second)
         picture = std::move(merged.Image);
         return;
     }
-    ComposeLayers(picture, first, second, QRegion(picture.rect()));
+    ComposeLayers(picture, first, second, TPixelRects{picture.rect()});
 }
 
-void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const QRegion &pixels)
+void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels)
 {
     if (!FitsLayers(picture, first, second)) {
         ComposeLayers(picture, first, second);
@@ -312,7 +312,7 @@ void TGraphs::SetRatio(qreal ratio)
     }
     ComposeLayers(*FLeft, FCurve, FLeftMark);
     ComposeLayers(*FRight, FPoint, FRightMark);
-    FLeftChanged = FRightChanged = QRegion(FLeft->rect());
+    FLeftChanged = FRightChanged = TPixelRects{FLeft->rect()};
 }
 
 void TGraphs::DrawFrames()
@@ -322,7 +322,7 @@ void TGraphs::DrawFrames()
     DrawAxes(FPoint, true);
     DrawAxes(FRightMark, true);
     // The marker layers hold a frame now, which the next step wipes whole.
-    LeftMarkDrawn = RightMarkDrawn = QRegion(QRect(QPoint(0, 0), FPixels));
+    LeftMarkDrawn = RightMarkDrawn = TPixelRects{QRect(QPoint(0, 0), FPixels)};
     Stale = true;
 }
 
@@ -333,7 +333,7 @@ void TGraphs::FadeTrails()
     DrawFrames();
 }
 
-QRegion TGraphs::DrawPoint(double u, TColor colour)
+void TGraphs::DrawPoint(double u, TColor colour, TPixelRects &changed)
 {
     const long double L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
     FPoint.Pen.Color = colour;
@@ -341,10 +341,11 @@ QRegion TGraphs::DrawPoint(double u, TColor colour)
     const int x1 = RoundPx(L + u * PW - 2 * r), y1 = RoundPx(B - u * PH + 3 * r);
     const int x2 = RoundPx(L + u * PW + 3 * r), y2 = RoundPx(B - u * PH - 2 * r);
     FPoint.Ellipse(x1, y1, x2, y2);
-    return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    changed.push_back(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))));
 }
 
-QRegion TGraphs::DrawMarker(Bitmap &c, QRegion &lastMarker, double at, double height, const QString &value)
+void TGraphs::DrawMarker(Bitmap &c, TPixelRects &lastMarker, double at, double height, const QString &value,
+                         TPixelRects &changed)
 {
     const long double L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
     const int x = RoundPx(L + at * PW), y = RoundPx(B - height * PH);
@@ -353,39 +354,37 @@ QRegion TGraphs::DrawMarker(Bitmap &c, QRegion &lastMarker, double at, double he
     c.Brush.Color = clWhite;
     for (const QRect &rc : lastMarker)
         c.FillRect(rc);
+    changed.insert(changed.end(), lastMarker.begin(), lastMarker.end());
+    lastMarker.clear();
     c.Pen.Style = psDot;
     c.Pen.Color = clBlack;
     c.MoveTo(x, foot);
     c.LineTo(x, y);
     c.LineTo(end, y);
-    QRegion drawn;
-    drawn += QRect(QPoint(x, std::min(y, foot)), QPoint(x + pen - 1, std::max(y, foot) + pen - 1));
-    drawn += QRect(QPoint(std::min(x, end), y), QPoint(std::max(x, end) + pen - 1, y + pen - 1));
+    lastMarker.push_back(QRect(QPoint(x, std::min(y, foot)), QPoint(x + pen - 1, std::max(y, foot) + pen - 1)));
+    lastMarker.push_back(QRect(QPoint(std::min(x, end), y), QPoint(std::max(x, end) + pen - 1, y + pen - 1)));
     c.Font.Size = 12;
     c.Font.Style = fsBold;
-    drawn += c.TextOut(RoundPx(L + at * PW - 10 * r), FPlot.Bottom + Px(1), QStringLiteral("P"));
+    lastMarker.push_back(c.TextOut(RoundPx(L + at * PW - 10 * r), FPlot.Bottom + Px(1), QStringLiteral("P")));
     c.Font.Size = 8;
     c.Font.Style = 0;
-    drawn += c.TextOut(x, FPlot.Bottom + Px(8), value);
-    drawn &= QRegion(c.ClipRect());
-    const QRegion changed = lastMarker + drawn;
-    lastMarker = drawn;
-    return changed;
+    lastMarker.push_back(c.TextOut(x, FPlot.Bottom + Px(8), value));
+    for (QRect &rc : lastMarker)
+        rc &= c.ClipRect();
+    changed.insert(changed.end(), lastMarker.begin(), lastMarker.end());
 }
 
-QRegion TGraphs::DrawCurve(double a, TColor colour)
+void TGraphs::DrawCurve(double a, TColor colour, TPixelRects &changed)
 {
     const long double L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight;
     Bitmap &c = FCurve;
     const int pen = c.PenWidth();
     c.Pen.Color = colour;
     c.MoveTo(FPlot.Left, FPlot.Bottom);
-    // The curve's pixels, as the boxes of runs of a few segments each: a
-    // thin band rather than the whole plot.
-    QRect runs[64];
-    int count = 0;
+    // The curve's pixels, as the boxes of runs of segments: a band of a
+    // dozen boxes rather than the whole plot.
+    const int perRun = int(PlotWidth) / 12 + 1;
     QRect run(FPlot.Left, FPlot.Bottom, 1, 1);
-    const int perRun = std::max(16, int(PlotWidth) / 48 + 1);
     int segments = 0;
     double w = 0;
     do {
@@ -393,23 +392,24 @@ QRegion TGraphs::DrawCurve(double a, TColor colour)
         const QPoint to(RoundPx(L + w * PW), RoundPx(B - static_cast<long double>(Utility(w, a)) * PH));
         c.LineTo(to.x(), to.y());
         run |= QRect(to, QSize(1, 1));
-        if (++segments % perRun == 0 && count < 63) {
-            runs[count++] = run.adjusted(0, 0, pen - 1, pen - 1);
+        if (++segments % perRun == 0) {
+            changed.push_back(run.adjusted(0, 0, pen - 1, pen - 1) & c.ClipRect());
             run = QRect(to, QSize(1, 1));
         }
     } while (!(w > 1));
-    runs[count++] = run.adjusted(0, 0, pen - 1, pen - 1);
-    return UniteAll(runs, count) & QRegion(c.ClipRect());
+    changed.push_back(run.adjusted(0, 0, pen - 1, pen - 1) & c.ClipRect());
 }
 
 void TGraphs::PaintStep(double a, double p, TColor colour)
 {
     const double u = Utility(p, a);
-    QRegion right = DrawPoint(u, colour);
+    FLeftChanged.clear();
+    FRightChanged.clear();
+    DrawPoint(u, colour, FRightChanged);
     const QString value = FloatToStr(RoundTo(p, -3));
-    right += DrawMarker(FRightMark, RightMarkDrawn, u, u, value);
-    QRegion left = DrawMarker(FLeftMark, LeftMarkDrawn, p, Utility(p, a), value);
-    left += DrawCurve(a, colour);
+    DrawMarker(FRightMark, RightMarkDrawn, u, u, value, FRightChanged);
+    DrawMarker(FLeftMark, LeftMarkDrawn, p, Utility(p, a), value, FLeftChanged);
+    DrawCurve(a, colour, FLeftChanged);
 
     for (QImage *picture : {FLeft, FRight})
         if (picture->size() != FPixels || picture->format() != QImage::Format_RGB32) {
@@ -417,13 +417,12 @@ void TGraphs::PaintStep(double a, double p, TColor colour)
             Stale = true;
         }
     if (Stale) {
-        left = right = QRegion(FLeft->rect());
+        FLeftChanged = FRightChanged = TPixelRects{FLeft->rect()};
         Stale = false;
     }
-    FLeft->setDevicePixelRatio(FRatio);
-    FRight->setDevicePixelRatio(FRatio);
-    ComposeLayers(*FLeft, FCurve, FLeftMark, left);
-    ComposeLayers(*FRight, FPoint, FRightMark, right);
-    FLeftChanged = left;
-    FRightChanged = right;
+    for (QImage *picture : {FLeft, FRight})
+        if (picture->devicePixelRatio() != FRatio)
+            picture->setDevicePixelRatio(FRatio);
+    ComposeLayers(*FLeft, FCurve, FLeftMark, FLeftChanged);
+    ComposeLayers(*FRight, FPoint, FRightMark, FRightChanged);
 }

@@ -10,9 +10,14 @@
 #include "Bitmap.h"
 
 #include <QImage>
-#include <QRegion>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <vector>
+
+// Pixels of a picture as rectangles, which may overlap: few and coarse,
+// so that merging and repainting them stays cheap.
+using TPixelRects = std::vector<QRect>;
 
 struct TRect
 {
@@ -33,7 +38,7 @@ void FadeLayer(Bitmap &layer);
 // Puts second over first, skipping white in both, onto the picture: the
 // whole of it, or only the given pixels.
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second);
-void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const QRegion &pixels);
+void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels);
 
 class TGraphs
 {
@@ -68,8 +73,8 @@ public:
     void PaintStep(double a, double p, TColor colour);
 
     // The pixels of each picture that the last step (or SetRatio) changed.
-    const QRegion &LeftChanged() const { return FLeftChanged; }
-    const QRegion &RightChanged() const { return FRightChanged; }
+    const TPixelRects &LeftChanged() const { return FLeftChanged; }
+    const TPixelRects &RightChanged() const { return FRightChanged; }
 
     Bitmap &CurveLayer() { return FCurve; }
     Bitmap &LeftMarkLayer() { return FLeftMark; }
@@ -80,11 +85,13 @@ public:
     const Bitmap &PointLayer() const { return FPoint; }
     const Bitmap &RightMarkLayer() const { return FRightMark; }
 
-    // The pieces of one step, in the order PaintStep takes them; each
-    // returns the pixels it changed on its layer.
-    QRegion DrawPoint(double u, TColor colour);
-    QRegion DrawMarker(Bitmap &layer, QRegion &lastMarker, double at, double height, const QString &value);
-    QRegion DrawCurve(double a, TColor colour);
+    // The pieces of one step, in the order PaintStep takes them; each adds
+    // the pixels it changed on its layer to changed. A marker first wipes
+    // the last one, whose pixels lastMarker holds, and leaves its own there.
+    void DrawPoint(double u, TColor colour, TPixelRects &changed);
+    void DrawMarker(Bitmap &layer, TPixelRects &lastMarker, double at, double height, const QString &value,
+                    TPixelRects &changed);
+    void DrawCurve(double a, TColor colour, TPixelRects &changed);
 
 private:
     void MakeLayers();
@@ -98,8 +105,8 @@ private:
     double StepW = 0, PlotWidth = 0, PlotHeight = 0;
     Bitmap FCurve, FLeftMark, FPoint, FRightMark;
     // What each marker layer holds besides white; wiped by the next step.
-    QRegion LeftMarkDrawn, RightMarkDrawn;
+    TPixelRects LeftMarkDrawn, RightMarkDrawn;
     // The layers changed beyond what a step records: compose everything.
     bool Stale = true;
-    QRegion FLeftChanged, FRightChanged;
+    TPixelRects FLeftChanged, FRightChanged;
 };

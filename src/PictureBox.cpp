@@ -25,18 +25,19 @@ void PictureBox::SetPicture(QImage picture)
     update();
 }
 
-void PictureBox::PictureChanged(const QRegion &pixels)
+void PictureBox::PictureChanged(const std::vector<QRect> &pixels)
 {
-    const qreal ratio = FPicture.devicePixelRatio();
-    if (ratio == 1) {
-        update(pixels);
-        return;
-    }
-    // Every layout pixel that holds a changed device pixel.
-    QRegion layout;
+    // A picture that covers the control hides whatever lies under it: its
+    // repaints need not paint the parents first.
+    setAttribute(Qt::WA_OpaquePaintEvent, FIcon.isNull() && FPicture.deviceIndependentSize().toSize() == size());
+    // One rectangle round them all: every rectangle more costs a paint and
+    // a transfer to the display of its own, far more than its pixels do.
+    QRect all;
     for (const QRect &r : pixels)
-        layout += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
-    update(layout);
+        all |= r;
+    // Every layout pixel that holds a changed device pixel.
+    const qreal ratio = FPicture.devicePixelRatio();
+    update(ratio == 1 ? all : QRectF(all.x() / ratio, all.y() / ratio, all.width() / ratio, all.height() / ratio).toAlignedRect());
 }
 
 void PictureBox::SetIcon(const QIcon &icon, QSize natural)
@@ -46,19 +47,27 @@ void PictureBox::SetIcon(const QIcon &icon, QSize natural)
     update();
 }
 
+void PictureBox::CheckRatio()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (FRatio != 0 && ratio != FRatio) {
+        FRatio = ratio;
+        emit RatioChanged();
+    }
+    FRatio = ratio;
+}
+
 bool PictureBox::event(QEvent *event)
 {
-    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show) {
-        const qreal ratio = devicePixelRatioF();
-        if (FRatio != 0 && ratio != FRatio)
-            emit RatioChanged();
-        FRatio = ratio;
-    }
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
+        CheckRatio();
     return QWidget::event(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
+    // A change of density repaints everything, whatever caused it.
+    CheckRatio();
     QPainter painter(this);
     if (!FPicture.isNull()) {
         // Only the parts asked for: a step changes little of a graph.

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 class PictureBox : public QWidget
 {
@@ -25,7 +26,7 @@ public:
     // size and density; PictureChanged then shows what changed.
     QImage &PictureForWrite() { return FPicture; }
     // Repaints the given pixels of the picture, and nothing else.
-    void PictureChanged(const QRegion &pixels);
+    void PictureChanged(const std::vector<QRect> &pixels);
 
     // A vector picture of the given natural size (logical pixels), centred.
     void SetIcon(const QIcon &icon, QSize natural);
@@ -42,6 +43,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Raises RatioChanged when the density differs from the last seen.
+    void CheckRatio();
+
     QImage FPicture;
     QIcon FIcon;
     QSize FIconSize;

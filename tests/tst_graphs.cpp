@@ -42,9 +42,12 @@ QString FirstDifference(const QImage &got, const QImage &want)
     return {};
 }
 
-// Pixels that changed between two pictures but lie outside the region.
-QString ChangedOutside(const QImage &before, const QImage &after, const QRegion &region)
+// Pixels that changed between two pictures but lie outside the rectangles.
+QString ChangedOutside(const QImage &before, const QImage &after, const TPixelRects &rects)
 {
+    QRegion region;
+    for (const QRect &r : rects)
+        region += r;
     for (int y = 0; y < after.height(); ++y)
         for (int x = 0; x < after.width(); ++x)
             if (at(before, x, y) != at(after, x, y) && !region.contains(QPoint(x, y)))
@@ -184,11 +187,11 @@ void TestGraphs::mergesWhatChanged()
         fault = FirstDifference(g.RightMarkLayer().Image, fresh.RightMarkLayer().Image);
         QVERIFY2(fault.isEmpty(), qPrintable(where + "right marker " + fault));
     }
-    // A step changes a thin band, not the whole picture.
+    // A step changes a band of a few rectangles, not the whole picture.
     qint64 area = 0;
     for (const QRect &r : g.LeftChanged())
         area += qint64(r.width()) * r.height();
-    QVERIFY2(area < left.width() * left.height() / 8, qPrintable(QString::number(area)));
+    QVERIFY2(area < left.width() * left.height() / 6, qPrintable(QString::number(area)));
 }
 
 void TestGraphs::denseLikeStandard_data()
