@@ -72,9 +72,13 @@ void PictureBox::paintEvent(QPaintEvent *event)
     if (!FPicture.isNull()) {
         // Only the parts asked for: a step changes little of a graph.
         const qreal ratio = FPicture.devicePixelRatio();
-        for (const QRect &r : event->region())
-            painter.drawImage(QRectF(r), FPicture,
-                              QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        for (const QRect &r : event->region()) {
+            if (ratio == 1)
+                painter.drawImage(r.topLeft(), FPicture, r);
+            else
+                painter.drawImage(QRectF(r), FPicture,
+                                  QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        }
     }
     if (!FIcon.isNull()) {
         const QRect box(QPoint((width() - FIconSize.width()) / 2, (height() - FIconSize.height()) / 2), FIconSize);
