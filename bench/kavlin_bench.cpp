@@ -1,11 +1,12 @@
 // How long one step of the graph animation takes, next to the least it
-// could take: copying the bytes of the four 400×320 layers once. The step
-// runs here, on the bench's thread, through a painter whose own thread was
-// stopped at once, just as the main thread runs it in the program.
+// could take: copying the bytes of the four 400×320 layers once. The steps
+// are painted here by the graphs alone, as the main thread paints them in
+// the program; only the live animation at the end runs the painter thread.
 //
 //   QT_QPA_PLATFORM=offscreen ./kavlin_bench [iterations]
 
 #include "Bitmap.h"
+#include "Graph.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
 #include "NumText.h"
@@ -103,15 +104,11 @@ int main(int argc, char **argv)
     const int n = argc > 1 ? std::max(200, std::atoi(argv[1])) : 1000;
     const int warmup = 50;
 
-    PictureBox left, right;
-    left.resize(400, 320);
-    right.resize(400, 320);
     TArea area;
     area.Generate(-1, 1); // the widest interval: 65 values of a
-    TPainterThread painter(&left, &right, &area, TRect{21, 21, left.PixelWidth() - 21, left.PixelHeight() - 21});
-    painter.Terminate();
-    Bitmap *layers[] = {painter.CurveLayer.get(), painter.LeftMarkLayer.get(), painter.PointLayer.get(),
-                        painter.RightMarkLayer.get()};
+    QImage leftPicture, rightPicture;
+    TGraphs graphs(leftPicture, rightPicture, {400, 320}, 1);
+    const Bitmap *layers[] = {&graphs.CurveLayer(), &graphs.LeftMarkLayer(), &graphs.PointLayer(), &graphs.RightMarkLayer()};
 
     // The floor: the four layers' bytes copied once.
     std::vector<std::vector<unsigned char>> copies;
@@ -126,74 +123,59 @@ int main(int argc, char **argv)
             Clobber(copies[k].data());
         }
     }};
-    // Whole steps, a running over the sample set as in the animation.
-    painter.PenColor = 0x00CF0000;
+    // Whole steps, running over the sample set as in the animation.
+    TColor colour = TGraphs::StepBlue;
+    const auto aOf = [&](int i) { return area.Item(std::uint16_t(1 + i % area.Count)).A; };
     Series stepRuns{[&](int i) {
-        painter.CurA = area.Item(std::uint16_t(1 + i % area.Count)).A;
-        painter.CurP = 0.5;
-        painter.PenColor ^= 0x00CFCF00;
-        painter.PaintStep();
+        colour ^= TGraphs::StepBlue ^ TGraphs::StepGreen;
+        graphs.PaintStep(aOf(i), 0.5, colour);
     }};
-    Series composeRuns{[&](int) { ComposeLayers(left, *painter.CurveLayer, *painter.LeftMarkLayer); }};
-    Series fadeRuns{[&](int) { FadeLayer(*painter.CurveLayer); }};
-    // The parts a step is made of, each alone on a scratch layer of the
-    // same kind, to show where the time goes.
-    std::unique_ptr<Bitmap> scratch;
-    CreateLayer(scratch, left);
-    DrawAxes(*scratch, true);
-    Bitmap &s = *scratch;
+    // A whole picture merged, as after fading or at the first step.
+    QImage composed;
+    Series composeRuns{[&](int) {
+        ComposeLayers(composed, graphs.CurveLayer(), graphs.LeftMarkLayer());
+        Clobber(composed.constBits());
+    }};
+    // Fading and the pieces of one step, each on graphs of their own.
+    QImage scratchLeft, scratchRight;
+    TGraphs scratch(scratchLeft, scratchRight, {400, 320}, 1);
+    Series fadeRuns{[&](int) { FadeLayer(scratch.CurveLayer()); }};
     const QString number = FloatToStr(RoundTo(0.5, -3));
-    Series wipeRuns{[&](int) {
-        s.Brush.Color = clWhite;
-        s.FillRect(s.ClipRect());
+    TPixelRects lastMarker, changed;
+    Series markerRuns{[&](int i) {
+        changed.clear();
+        scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(i)), number, changed);
     }};
-    Series markerLineRuns{[&](int) {
-        s.Pen.Style = psDot;
-        s.MoveTo(200, 304);
-        s.LineTo(200, 160);
-        s.LineTo(16, 160);
-        s.Pen.Style = psSolid;
+    Series pointRuns{[&](int i) {
+        changed.clear();
+        scratch.DrawPoint(Utility(0.5, aOf(i)), TGraphs::StepBlue, changed);
     }};
-    Series textPRuns{[&](int) {
-        s.Font.Size = 12;
-        s.Font.Style = fsBold;
-        s.TextOut(190, 300, QStringLiteral("P"));
-    }};
-    Series textNumberRuns{[&](int) {
-        s.Font.Size = 8;
-        s.Font.Style = 0;
-        s.TextOut(200, 307, number);
-    }};
-    Series ellipseRuns{[&](int) {
-        s.Pen.Color = s.Brush.Color = 0x00CF0000;
-        s.Ellipse(198, 163, 203, 158);
-    }};
-    // The curve as a step draws it: 358 segments from w = 0 to just past 1.
     Series curveRuns{[&](int i) {
-        const double a = area.Item(std::uint16_t(1 + i % area.Count)).A;
-        const double stepW = double(1.0L / 358);
-        s.Pen.Color = 0x00CF0000;
-        s.MoveTo(21, 299);
-        double w = 0;
-        do {
-            w = double(static_cast<long double>(w) + stepW);
-            s.LineTo(int(Round(21 + static_cast<long double>(w) * 358)),
-                     int(Round(299 - static_cast<long double>(Utility(w, a)) * 278)));
-        } while (!(w > 1));
+        changed.clear();
+        scratch.DrawCurve(aOf(i), TGraphs::StepBlue, changed);
+    }};
+    // The merge a step makes: the curve's band and the two markers.
+    TPixelRects stepPixels;
+    scratch.DrawCurve(aOf(7), TGraphs::StepBlue, stepPixels);
+    scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(7)), number, stepPixels);
+    scratch.DrawMarker(scratch.LeftMarkLayer(), lastMarker, 0.5, Utility(0.5, aOf(8)), number, stepPixels);
+    QImage stepComposed(400, 320, QImage::Format_RGB32);
+    Series stepComposeRuns{[&](int) {
+        ComposeLayers(stepComposed, scratch.CurveLayer(), scratch.LeftMarkLayer(), stepPixels);
+        Clobber(stepComposed.constBits());
     }};
     Series numberTextRuns{[](int i) {
         const QString t = FloatToStr(RoundTo(0.5 + i * 1e-9, -3));
         Clobber(&t);
     }};
 
-    Interleave({&floorRuns, &stepRuns, &composeRuns, &fadeRuns, &wipeRuns, &markerLineRuns, &textPRuns, &textNumberRuns,
-                &ellipseRuns, &curveRuns, &numberTextRuns},
+    Interleave({&floorRuns, &stepRuns, &composeRuns, &fadeRuns, &markerRuns, &pointRuns, &curveRuns, &stepComposeRuns,
+                &numberTextRuns},
                warmup, n);
     const Stats floor = Summary(floorRuns.Samples), step = Summary(stepRuns.Samples);
     const Stats compose = Summary(composeRuns.Samples), fade = Summary(fadeRuns.Samples);
-    const Stats wipe = Summary(wipeRuns.Samples), markerLines = Summary(markerLineRuns.Samples);
-    const Stats textP = Summary(textPRuns.Samples), textNumber = Summary(textNumberRuns.Samples);
-    const Stats ellipse = Summary(ellipseRuns.Samples), curve = Summary(curveRuns.Samples);
+    const Stats marker = Summary(markerRuns.Samples), point = Summary(pointRuns.Samples);
+    const Stats curve = Summary(curveRuns.Samples), stepCompose = Summary(stepComposeRuns.Samples);
     const Stats numberText = Summary(numberTextRuns.Samples);
 
     const double fl = floor.Median;
@@ -201,39 +183,46 @@ int main(int argc, char **argv)
     std::printf("  %-44s %9s %9s %9s %8s %8s\n", "", "median", "p10", "p90", "x floor", "p10 x");
     Row("floor: memcpy of the 4 layers once", floor, floor);
     std::printf("  %-44s (%zu bytes, %.2f GB/s)\n", "", bytes, double(bytes) / (fl * 1e3));
-    Row("PaintStep, both compositions included", step, floor);
-    Row("ComposeLayers alone", compose, floor);
+    Row("PaintStep, both merges included", step, floor);
+    Row("ComposeLayers, a whole picture", compose, floor);
     Row("FadeLayer alone", fade, floor);
 
-    std::printf("\n  Parts of one step (count x median):\n");
-    struct Part
+    std::printf("\n  Pieces of one step (count x median):\n");
+    struct Piece
     {
         const char *What;
         int Count;
         Stats S;
     };
-    const Part parts[] = {
-        {"ComposeLayers", 2, compose},
-        {"marker layer wipe: FillRect of the layer", 2, wipe},
-        {"marker dotted lines (2 LineTo)", 2, markerLines},
-        {"TextOut \"P\" bold 12pt", 2, textP},
-        {"TextOut number 8pt", 2, textNumber},
-        {"Ellipse (QPainter)", 1, ellipse},
-        {"curve: 358 LineTo with Utility", 1, curve},
+    std::printf("  (the step merges %lld of the picture's %d pixels on the left, in %zu rectangles)\n",
+                [&] {
+                    long long n = 0;
+                    for (const QRect &r : stepPixels)
+                        n += qint64(r.width()) * r.height();
+                    return n;
+                }(),
+                400 * 320, stepPixels.size());
+    const Piece pieces[] = {
+        {"marker: wipe the last, dots, \"P\", number", 2, marker},
+        {"point (Ellipse)", 1, point},
+        {"curve: 358 segments with Utility", 1, curve},
+        {"ComposeLayers over what a step changed", 2, stepCompose},
         {"FloatToStr(RoundTo(p, -3))", 1, numberText},
     };
     double sum = 0;
-    for (const Part &p : parts) {
+    for (const Piece &p : pieces) {
         const double total = p.Count * p.S.Median;
         sum += total;
         std::printf("  %-44s %d x %7.1f = %8.1f  (%4.1f%% of the step)\n", p.What, p.Count, p.S.Median, total, 100 * total / step.Median);
     }
-    std::printf("  %-44s %18.1f  (measured step %.1f)\n", "sum of the parts", sum, step.Median);
+    std::printf("  %-44s %18.1f  (measured step %.1f)\n", "sum of the pieces", sum, step.Median);
 
     const double stepsPerSecond = 1e6 / (25000 + step.Median);
     std::printf("\n  Animation: 25 ms pause + %.3f ms step = %.3f ms a step -> %.2f steps/s (aim 40: %.1f%% of it)\n",
                 step.Median / 1000, 25 + step.Median / 1000, stepsPerSecond, 100 * stepsPerSecond / 40);
-    std::printf("  PaintStep within 3x the floor: %s (%.2fx)\n", step.Median <= 3 * fl ? "yes" : "NO", step.Median / fl);
+    std::printf("  PaintStep within 2x the floor: %s (%.2fx)\n", step.Median <= 2 * fl ? "yes" : "NO", step.Median / fl);
+    std::printf("  ComposeLayers within 0.5x the floor: %s (%.2fx)\n", compose.Median <= 0.5 * fl ? "yes" : "NO",
+                compose.Median / fl);
 
     // The animation as it runs: a live painter handing its steps to this
     // thread's event loop, counted over a few seconds.
@@ -246,7 +235,7 @@ int main(int argc, char **argv)
     liveArea.Shuffle();
     liveArea.SurePoint = 0.5;
     int painted = 0;
-    TPainterThread live(&liveLeft, &liveRight, &liveArea, TRect{21, 21, 379, 299});
+    TPainterThread live(&liveLeft, &liveRight, &liveArea);
     QObject::connect(&live, &TPainterThread::Painted, [&painted] { ++painted; });
     QEventLoop loop;
     QTimer::singleShot(500, &loop, [&] { painted = 0; }); // past the start

@@ -22,9 +22,10 @@ void Bitmap::SetSize(int width, int height)
 
 namespace {
 
-// On and off lengths of the pen patterns, in pixels.
-bool PatternOn(TPenStyle style, int phase)
+// On and off lengths of the pen patterns, in layout pixels.
+bool PatternOn(TPenStyle style, int devicePhase, qreal scale)
 {
+    const int phase = scale == 1 ? devicePhase : int(devicePhase / scale);
     switch (style) {
     case psDash:
         return phase % 24 < 18;
@@ -48,10 +49,24 @@ void Bitmap::LineTo(int x, int y)
     const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
     int err = dx + dy;
     const int w = Image.width(), h = Image.height();
+    const int pen = PenWidth();
+    // The pixels are reached from the first row on, without asking the
+    // image for each one.
+    uchar *const bits = w > 0 && h > 0 ? Image.bits() : nullptr;
+    const qsizetype stride = Image.bytesPerLine();
+    const auto pixel = [&](int px, int py) -> std::uint32_t & {
+        return reinterpret_cast<std::uint32_t *>(bits + py * stride)[px];
+    };
     while (x0 != x || y0 != y) {
-        if (Pen.Style == psSolid || PatternOn(Pen.Style, PatternPhase)) {
-            if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h)
-                reinterpret_cast<std::uint32_t *>(Image.scanLine(y0))[x0] = word;
+        if (Pen.Style == psSolid || PatternOn(Pen.Style, PatternPhase, Scale)) {
+            if (pen == 1) {
+                if (x0 >= 0 && y0 >= 0 && x0 < w && y0 < h)
+                    pixel(x0, y0) = word;
+            } else {
+                for (int row = std::max(y0, 0); row < std::min(y0 + pen, h); ++row)
+                    for (int col = std::max(x0, 0); col < std::min(x0 + pen, w); ++col)
+                        pixel(col, row) = word;
+            }
         }
         ++PatternPhase;
         const int e2 = 2 * err;
@@ -71,17 +86,25 @@ void Bitmap::Ellipse(int x1, int y1, int x2, int y2)
 {
     const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
     QPainter p(&Image);
-    p.setPen(QColor::fromRgb(PixelOf(Pen.Color)));
     if (Brush.Solid)
         p.setBrush(QColor::fromRgb(PixelOf(Brush.Color)));
-    // The outline runs on the box's edge, so the box shrinks by the pen.
-    p.drawEllipse(box.adjusted(0, 0, -1, -1));
+    const int pen = PenWidth();
+    if (pen == 1) {
+        p.setPen(QColor::fromRgb(PixelOf(Pen.Color)));
+        // The outline runs on the box's edge, so the box shrinks by the pen.
+        p.drawEllipse(box.adjusted(0, 0, -1, -1));
+        return;
+    }
+    // A wide outline is centred on the path: the path lies half a pen in.
+    p.setPen(QPen(QColor::fromRgb(PixelOf(Pen.Color)), pen));
+    const qreal half = pen / 2.0;
+    p.drawEllipse(QRectF(box.left(), box.top(), box.width(), box.height()).adjusted(half, half, -half, -half));
 }
 
 QFont Bitmap::CurrentFont() const
 {
     QFont f(FontFamilyFor(Font.Name));
-    f.setPixelSize((Font.Size * PixelsPerInch + 36) / 72);
+    f.setPixelSize((Font.Size * PixelsPerInch() + 36) / 72);
     f.setBold(Font.Style & fsBold);
     f.setItalic(Font.Style & fsItalic);
     f.setUnderline(Font.Style & fsUnderline);
@@ -89,16 +112,34 @@ QFont Bitmap::CurrentFont() const
     return f;
 }
 
-void Bitmap::TextOut(int x, int y, const QString &text)
+const Bitmap::TextFont &Bitmap::FontForText()
 {
-    const QFont font = CurrentFont();
-    const QFontMetrics fm(font);
+    const int ppi = PixelsPerInch();
+    for (const TextFont &f : TextFonts)
+        if (f.Size == Font.Size && f.Style == Font.Style && f.PixelsPerInch == ppi && f.Name == Font.Name)
+            return f;
+    if (TextFonts.size() == 4)
+        TextFonts.erase(TextFonts.begin());
+    const QFont face = CurrentFont();
+    TextFonts.push_back({Font.Name, Font.Size, Font.Style, ppi, face, QFontMetrics(face)});
+    return TextFonts.back();
+}
+
+QRect Bitmap::TextOut(int x, int y, const QString &text)
+{
+    const TextFont &f = FontForText();
+    const QFont &font = f.Face;
+    const QFontMetrics &fm = f.Metrics;
     QPainter p(&Image);
+    const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
     if (Brush.Solid)
-        p.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), QColor::fromRgb(PixelOf(Brush.Color)));
+        p.fillRect(box, QColor::fromRgb(PixelOf(Brush.Color)));
     p.setFont(font);
     p.setPen(QColor::fromRgb(PixelOf(Font.Color)));
-    p.drawText(QPoint(x, y + fm.ascent()), text);
+    const QPoint origin(x, y + fm.ascent());
+    p.drawText(origin, text);
+    // Glyphs may reach beyond their advance; one pixel more for smoothing.
+    return (box | fm.boundingRect(text).translated(origin).adjusted(-1, -1, 1, 1)).intersected(Image.rect());
 }
 
 void Bitmap::FillRect(const QRect &rect)

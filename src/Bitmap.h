@@ -8,11 +8,14 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 using TColor = std::uint32_t; // 0x00BBGGRR
 
@@ -39,10 +42,15 @@ public:
 
     int Width() const { return Image.width(); }
     int Height() const { return Image.height(); }
-    // Resizing gives a white bitmap. PixelsPerInch turns font sizes in
-    // points into pixels (96 on a standard screen).
+    // Resizing gives a white bitmap.
     void SetSize(int width, int height);
-    int PixelsPerInch = 96;
+    // Device pixels per layout pixel: fonts, pen widths and pen patterns
+    // grow with it, so a drawing keeps its look on a denser screen.
+    qreal Scale = 1;
+    // Turns font sizes in points into pixels (96 on a standard screen).
+    int PixelsPerInch() const { return qRound(96 * Scale); }
+    // Lines are this many pixels wide, at least one.
+    int PenWidth() const { return std::max(1, qRound(Scale)); }
 
     QImage Image;
     bool Transparent = false;
@@ -72,14 +80,15 @@ public:
         PatternPhase = 0;
     }
     // A line from the pen position up to, not including, (x, y); dashed and
-    // dotted patterns run on along consecutive lines.
+    // dotted patterns run on along consecutive lines. A wide pen puts a
+    // square of its width with its top-left corner on each point.
     void LineTo(int x, int y);
     // A disc filled with the brush and outlined with the pen, in the box
     // between the two corners, right and bottom edges excluded.
     void Ellipse(int x1, int y1, int x2, int y2);
     // Text with its top-left corner at (x, y), on the brush colour when the
-    // brush is solid.
-    void TextOut(int x, int y, const QString &text);
+    // brush is solid. Returns the pixels it may have changed.
+    QRect TextOut(int x, int y, const QString &text);
     void FillRect(const QRect &rect);
     // Draws src with its top-left at (x, y): transparently when src is
     // transparent, as an opaque copy otherwise.
@@ -88,6 +97,18 @@ public:
     QFont CurrentFont() const;
 
 private:
+    // The fonts of the last few texts with their metrics: a graph's labels
+    // take turns between two or three fonts, which are costly to look up.
+    struct TextFont
+    {
+        QString Name;
+        int Size, Style, PixelsPerInch;
+        QFont Face;
+        QFontMetrics Metrics;
+    };
+    const TextFont &FontForText();
+
     QPoint PenPos;
     int PatternPhase = 0;
+    std::vector<TextFont> TextFonts;
 };

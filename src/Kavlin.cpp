@@ -539,8 +539,7 @@ void TForm1::StartStopButtonClick()
         if (AreaDirty)
             RebuildArea();
         if (!Painter) {
-            const TRect plot{21, 21, UtilLeftImage1->PixelWidth() - 21, UtilLeftImage1->PixelHeight() - 21};
-            Painter = std::make_unique<TPainterThread>(UtilLeftImage1, UtilRightImage1, Area.get(), plot);
+            Painter = std::make_unique<TPainterThread>(UtilLeftImage1, UtilRightImage1, Area.get());
         } else {
             if (AreaDirty)
                 Painter->FadeTrails();

@@ -145,8 +145,10 @@ private:
     QWidget *Client = nullptr;
 
     bool Drawing = false;
-    std::unique_ptr<TPainterThread> Painter;
+    // Area before Painter: the painter reads the sample set, so it must go
+    // first, as members go in reverse order.
     std::unique_ptr<TArea> Area;
+    std::unique_ptr<TPainterThread> Painter;
     bool AreaDirty = false;
     std::uint8_t QuestionNo = 0;
     TInterval Interval;

@@ -1,44 +1,26 @@
-// The graph animation: layer routines, the painting of one step and the
-// painter thread that walks the sample set and has the main thread paint.
+// The painter thread: walks the sample set and has the main thread paint
+// each step onto the two graph images.
 #pragma once
 
-#include "Bitmap.h"
+#include "Graph.h"
 
 #include <QThread>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 
 class PictureBox;
 class TArea;
 
-struct TRect
-{
-    int Left, Top, Right, Bottom;
-};
-
-// U(a, w) = a·w·w + (1 − a)·w, in extended precision, rounded once.
-double Utility(double w, double a);
-
-// A layer: a white, transparent 32-bit bitmap of the image's pixel size
-// holding a copy of the image's current picture.
-void CreateLayer(std::unique_ptr<Bitmap> &layer, const PictureBox &image);
-// The frame of a graph: axes with arrowheads, the dashed lines for the value
-// 1, the diagonal and the labels.
-void DrawAxes(Bitmap &layer, bool ExpectedUtility);
-// Lightens everything inside the plot rectangle (21 pixels in from each edge).
-void FadeLayer(Bitmap &layer);
-// Puts second over first, skipping white in both, onto the image in one go.
-void ComposeLayers(PictureBox &image, const Bitmap &first, const Bitmap &second);
-
 class TPainterThread final : public QThread
 {
     Q_OBJECT
 public:
-    // Starts running as soon as it is constructed.
-    TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TArea *area, TRect plot);
-    // Ends and joins the thread if it still runs, then frees the layers.
+    // Starts running as soon as it is constructed. Paints on the images'
+    // pictures at their density; the images and the sample set must outlive
+    // it.
+    TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TArea *area);
+    // Ends and joins the thread if it still runs.
     ~TPainterThread() override;
 
     // Pausing takes effect at a step boundary and never waits for the
@@ -49,21 +31,12 @@ public:
     // painting it, ends the thread and joins it.
     void Terminate();
 
+    // Main thread, while paused.
     void FadeTrails();
-    void DrawFrames();
-    void PaintStep();
-
     // Whether a step waits for the main thread to paint it.
     bool StepPending();
 
-    PictureBox *LeftImage;
-    PictureBox *RightImage;
-    std::unique_ptr<Bitmap> CurveLayer, LeftMarkLayer, PointLayer, RightMarkLayer;
-    TArea *Area;
-    std::int32_t PlotLeft, PlotTop, PlotRight, PlotBottom;
-    double StepW, PlotWidth, PlotHeight;
-    double CurA = 0, CurP = 0;
-    TColor PenColor = 0;
+    const TGraphs &Graphs() const { return FGraphs; }
 
 signals:
     // Raised on the main thread after every painted step.
@@ -76,6 +49,18 @@ private:
     void Execute();
     void Synchronize();
     void RunPendingStep();
+    void PaintStep();
+    // The window moved to a screen of another density: the graphs keep their
+    // layout size, drawn afresh at the new density.
+    void MatchDensity();
+
+    PictureBox *LeftImage;
+    PictureBox *RightImage;
+    TArea *Area;
+    TGraphs FGraphs;
+    // Written by the thread, read by the step it hands over while it waits.
+    double CurA = 0, CurP = 0;
+    TColor PenColor = 0;
 
     std::mutex PauseLock;
     std::condition_variable PauseWake;

@@ -26,12 +26,19 @@ void PictureBox::SetPicture(QImage picture)
     update();
 }
 
-QImage &PictureBox::PictureForWrite(int width, int height)
+void PictureBox::PictureChanged(const std::vector<QRect> &pixels)
 {
-    if (FPicture.size() != QSize(width, height) || FPicture.format() != QImage::Format_RGB32)
-        FPicture = QImage(width, height, QImage::Format_RGB32);
-    FPicture.setDevicePixelRatio(devicePixelRatioF());
-    return FPicture;
+    // A picture that covers the control hides whatever lies under it: its
+    // repaints need not paint the parents first.
+    setAttribute(Qt::WA_OpaquePaintEvent, FIcon.isNull() && FPicture.deviceIndependentSize().toSize() == size());
+    // One rectangle round them all: every rectangle more costs a paint and
+    // a transfer to the display of its own, far more than its pixels do.
+    QRect all;
+    for (const QRect &r : pixels)
+        all |= r;
+    // Every layout pixel that holds a changed device pixel.
+    const qreal ratio = FPicture.devicePixelRatio();
+    update(ratio == 1 ? all : QRectF(all.x() / ratio, all.y() / ratio, all.width() / ratio, all.height() / ratio).toAlignedRect());
 }
 
 void PictureBox::SetIcon(const QIcon &icon, QSize natural)
@@ -41,11 +48,39 @@ void PictureBox::SetIcon(const QIcon &icon, QSize natural)
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent *)
+void PictureBox::CheckRatio()
 {
+    const qreal ratio = devicePixelRatioF();
+    if (FRatio != 0 && ratio != FRatio) {
+        FRatio = ratio;
+        emit RatioChanged();
+    }
+    FRatio = ratio;
+}
+
+bool PictureBox::event(QEvent *event)
+{
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::Show)
+        CheckRatio();
+    return QWidget::event(event);
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    // A change of density repaints everything, whatever caused it.
+    CheckRatio();
     QPainter painter(this);
-    if (!FPicture.isNull())
-        painter.drawImage(QPoint(0, 0), FPicture);
+    if (!FPicture.isNull()) {
+        // Only the parts asked for: a step changes little of a graph.
+        const qreal ratio = FPicture.devicePixelRatio();
+        for (const QRect &r : event->region()) {
+            if (ratio == 1)
+                painter.drawImage(r.topLeft(), FPicture, r);
+            else
+                painter.drawImage(QRectF(r), FPicture,
+                                  QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        }
+    }
     if (!FIcon.isNull()) {
         const QRect box(QPoint((width() - FIconSize.width()) / 2, (height() - FIconSize.height()) / 2), FIconSize);
         FIcon.paint(&painter, box);

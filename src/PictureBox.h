@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
+#include <vector>
 
 class PictureBox : public QWidget
 {
@@ -21,9 +22,11 @@ public:
     const QImage &Picture() const { return FPicture; }
     bool HasPicture() const { return !FPicture.isNull(); }
     void SetPicture(QImage picture);
-    // The picture to be overwritten whole, as a 32-bit image of the given
-    // pixel size; call update() when it is done.
-    QImage &PictureForWrite(int width, int height);
+    // The picture itself, to be painted on in place at the control's pixel
+    // size and density; PictureChanged then shows what changed.
+    QImage &PictureForWrite() { return FPicture; }
+    // Repaints the given pixels of the picture, and nothing else.
+    void PictureChanged(const std::vector<QRect> &pixels);
 
     // A vector picture of the given natural size (logical pixels), centred.
     void SetIcon(const QIcon &icon, QSize natural);
@@ -31,15 +34,22 @@ public:
 
 signals:
     void Click();
+    // The control now lies on a screen of another density.
+    void RatioChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // Raises RatioChanged when the density differs from the last seen.
+    void CheckRatio();
+
     QImage FPicture;
     QIcon FIcon;
     QSize FIconSize;
     bool FDoubleClick = false; // the button is down for a double-click's second press
+    qreal FRatio = 0;
 };

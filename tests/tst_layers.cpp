@@ -8,10 +8,8 @@
 // while the glyph raster may differ from one system to another.
 
 #include "Bitmap.h"
-#include "Kavlin_Area.h"
-#include "Kavlin_Painter.h"
+#include "Graph.h"
 #include "NumText.h"
-#include "PictureBox.h"
 
 #include <QFontMetrics>
 #include <QtTest>
@@ -305,42 +303,19 @@ QImage Filled(QSize size, uint rgb)
 // A layer made for an image of W×H, over a grey picture if asked.
 std::unique_ptr<Bitmap> MakeLayer(int W, int H, bool picture)
 {
-    PictureBox image;
-    image.resize(W, H);
-    if (picture)
-        image.SetPicture(Filled({W, H}, Grey));
-    std::unique_ptr<Bitmap> layer;
-    CreateLayer(layer, image);
-    return layer;
+    return std::make_unique<Bitmap>(CreateLayer(picture ? Filled({W, H}, Grey) : QImage(), {W, H}, 1));
 }
 
-// A painter whose thread was stopped at once, so that its steps run on the
-// test's thread, as they run on the main thread in the program.
+// The graphs of the standard window, painted step by step.
 struct StepRig
 {
-    PictureBox Left, Right;
-    TArea Area;
-    std::unique_ptr<TPainterThread> Painter;
+    QImage Left, Right;
+    TGraphs Graphs{Left, Right, {400, 320}, 1};
 
-    StepRig()
-    {
-        Left.resize(400, 320);
-        Right.resize(400, 320);
-        // The thread reads one sample before it can see the stop.
-        Area.Generate(0, 0);
-        Painter = std::make_unique<TPainterThread>(&Left, &Right, &Area, TRect{21, 21, 379, 299});
-        Painter->Terminate(); // joins; a step it queued finds Closing set and draws nothing
-    }
-    void Step(double a, double p, TColor color)
-    {
-        Painter->CurA = a;
-        Painter->CurP = p;
-        Painter->PenColor = color;
-        Painter->PaintStep();
-    }
+    void Step(double a, double p, TColor color) { Graphs.PaintStep(a, p, color); }
 };
 
-constexpr TColor StepBlue = 0x00CF0000; // RGB(0,0,207)
+constexpr TColor StepBlue = TGraphs::StepBlue; // RGB(0,0,207)
 
 // The picture ComposeLayers should give: second over first over white.
 QImage Composed(const Bitmap &first, const Bitmap &second)
@@ -414,20 +389,12 @@ void TestLayers::createLayer_data()
 void TestLayers::createLayer()
 {
     QFETCH(bool, picture);
-    PictureBox image;
-    image.resize(400, 320);
     QImage pic(400, 320, QImage::Format_RGB32);
     for (int y = 0; y < 320; ++y)
         for (int x = 0; x < 400; ++x)
             pic.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 3) % 256));
-    if (picture)
-        image.SetPicture(pic);
 
-    std::unique_ptr<Bitmap> layer;
-    CreateLayer(layer, image);
-    QVERIFY(layer);
-    QCOMPARE(layer->Width(), image.PixelWidth());
-    QCOMPARE(layer->Height(), image.PixelHeight());
+    const auto layer = std::make_unique<Bitmap>(CreateLayer(picture ? pic : QImage(), {400, 320}, 1));
     QCOMPARE(layer->Image.size(), QSize(400, 320));
     QCOMPARE(layer->Image.depth(), 32);
     QVERIFY(layer->Transparent);
@@ -571,7 +538,8 @@ void TestLayers::fadeRegion()
     int count = 0;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            const bool inside = x >= 21 && x <= W - 21 && y >= 21 && y <= H - 21;
+            const int m = TGraphs::PlotMargin;
+            const bool inside = x >= m && x <= W - m && y >= m && y <= H - m;
             const uint got = at(layer, x, y);
             count += got != before;
             if (got != (inside ? after : before))
@@ -595,12 +563,8 @@ void TestLayers::fadeRegion()
 
 void TestLayers::composeOrder()
 {
-    PictureBox image;
-    image.resize(400, 320);
-    std::unique_ptr<Bitmap> first, second;
-    CreateLayer(first, image);
-    CreateLayer(second, image);
-    image.SetPicture(Filled({400, 320}, 0xFF0000)); // the last step's picture
+    auto first = MakeLayer(400, 320, false), second = MakeLayer(400, 320, false);
+    QImage image = Filled({400, 320}, 0xFF0000); // the last step's picture
 
     put(*first, 10, 10, 0x112233);
     put(*first, 20, 20, 0x112233);
@@ -613,7 +577,7 @@ void TestLayers::composeOrder()
     want.setPixel(20, 20, 0xFF445566);
     want.setPixel(30, 30, 0xFF778899);
     Faults f;
-    CompareImages(f, image.Picture(), want);
+    CompareImages(f, image, want);
     VERIFY_NO_FAULTS(f);
 }
 
@@ -634,12 +598,8 @@ void TestLayers::composeNearWhite()
     QFETCH(uint, first);
     QFETCH(uint, second);
     QFETCH(uint, shown);
-    PictureBox image;
-    image.resize(40, 30);
-    std::unique_ptr<Bitmap> a, b;
-    CreateLayer(a, image);
-    CreateLayer(b, image);
-    image.SetPicture(Filled({40, 30}, 0x00FF00));
+    auto a = MakeLayer(40, 30, false), b = MakeLayer(40, 30, false);
+    QImage image = Filled({40, 30}, 0x00FF00);
     put(*a, 5, 5, first);
     put(*b, 5, 5, second);
     ComposeLayers(image, *a, *b);
@@ -647,7 +607,7 @@ void TestLayers::composeNearWhite()
     QImage want = Filled({40, 30}, White);
     want.setPixel(5, 5, 0xFF000000u | shown);
     Faults f;
-    CompareImages(f, image.Picture(), want);
+    CompareImages(f, image, want);
     VERIFY_NO_FAULTS(f);
 }
 
@@ -668,7 +628,7 @@ void TestLayers::stepPoint()
     QFETCH(QPoint, corner1);
     QFETCH(QPoint, corner2);
     StepRig rig;
-    const Bitmap &layer = *rig.Painter->PointLayer;
+    const Bitmap &layer = rig.Graphs.PointLayer();
     const QImage before = layer.Image.copy();
     rig.Step(a, p, StepBlue);
 
@@ -778,8 +738,8 @@ void TestLayers::stepMarkers()
 
     rig.Step(a, p, StepBlue);
     Faults right, left;
-    CheckMarker(right, *rig.Painter->RightMarkLayer, rightCorner, rightP, number);
-    CheckMarker(left, *rig.Painter->LeftMarkLayer, leftCorner, leftP, number);
+    CheckMarker(right, rig.Graphs.RightMarkLayer(), rightCorner, rightP, number);
+    CheckMarker(left, rig.Graphs.LeftMarkLayer(), leftCorner, leftP, number);
     QVERIFY2(right.count == 0, ("right marker: " + right.report()).constData());
     QVERIFY2(left.count == 0, ("left marker: " + left.report()).constData());
 
@@ -787,7 +747,7 @@ void TestLayers::stepMarkers()
     rig.Step(1 - a, 0.25, StepBlue);
     rig.Step(a, p, StepBlue);
     Faults again;
-    CheckMarker(again, *rig.Painter->RightMarkLayer, rightCorner, rightP, number);
+    CheckMarker(again, rig.Graphs.RightMarkLayer(), rightCorner, rightP, number);
     VERIFY_NO_FAULTS(again);
 }
 
@@ -795,7 +755,7 @@ void TestLayers::stepCurveStraightAtZero()
 {
     // U(w, 0) = w: the curve is the straight line across the plot.
     StepRig rig;
-    const Bitmap &layer = *rig.Painter->CurveLayer;
+    const Bitmap &layer = rig.Graphs.CurveLayer();
     const QImage before = layer.Image.copy();
     rig.Step(0, 0.5, StepBlue);
     const uint blue = rgbOf(StepBlue);
@@ -825,7 +785,7 @@ void TestLayers::stepCurve()
 {
     QFETCH(double, a);
     StepRig rig;
-    Bitmap &layer = *rig.Painter->CurveLayer;
+    Bitmap &layer = rig.Graphs.CurveLayer();
     const QImage before = layer.Image.copy();
     rig.Step(a, 0.5, StepBlue);
     const uint blue = rgbOf(StepBlue);
@@ -866,15 +826,15 @@ void TestLayers::stepComposesImages()
 {
     StepRig rig;
     rig.Step(1, 0.5, StepBlue);
-    const TPainterThread &t = *rig.Painter;
+    const TGraphs &t = rig.Graphs;
     Faults left, right;
-    CompareImages(left, rig.Left.Picture(), Composed(*t.CurveLayer, *t.LeftMarkLayer));
-    CompareImages(right, rig.Right.Picture(), Composed(*t.PointLayer, *t.RightMarkLayer));
+    CompareImages(left, rig.Left, Composed(t.CurveLayer(), t.LeftMarkLayer()));
+    CompareImages(right, rig.Right, Composed(t.PointLayer(), t.RightMarkLayer()));
     QVERIFY2(left.count == 0, ("left image: " + left.report()).constData());
     QVERIFY2(right.count == 0, ("right image: " + right.report()).constData());
     // The point shows through on the right image, the curve on the left.
-    QCOMPARE(at(rig.Right.Picture(), 110, 229), rgbOf(StepBlue));
-    QCOMPARE(at(rig.Left.Picture(), 21, 299), rgbOf(StepBlue));
+    QCOMPARE(at(rig.Right, 110, 229), rgbOf(StepBlue));
+    QCOMPARE(at(rig.Left, 21, 299), rgbOf(StepBlue));
 }
 
 void TestLayers::fadeTrailsRestoresFrame()
@@ -882,11 +842,11 @@ void TestLayers::fadeTrailsRestoresFrame()
     // The frame is drawn again over the faded trails; it must come back just
     // as it was, else the dashes outside the faded area fill in over time.
     StepRig rig;
-    TPainterThread &t = *rig.Painter;
-    const QImage curveFrame = t.CurveLayer->Image.copy(), pointFrame = t.PointLayer->Image.copy();
+    TGraphs &t = rig.Graphs;
+    const QImage curveFrame = t.CurveLayer().Image.copy(), pointFrame = t.PointLayer().Image.copy();
     rig.Step(0, 0.5, StepBlue);
-    rig.Step(1, 0.25, StepBlue ^ 0x00CFCF00);
-    const QImage curveStep = t.CurveLayer->Image.copy(), pointStep = t.PointLayer->Image.copy();
+    rig.Step(1, 0.25, TGraphs::StepGreen);
+    const QImage curveStep = t.CurveLayer().Image.copy(), pointStep = t.PointLayer().Image.copy();
     t.FadeTrails();
 
     const auto check = [](const char *name, const Bitmap &layer, const QImage &frame, const QImage &step, bool expected) {
@@ -904,14 +864,14 @@ void TestLayers::fadeTrailsRestoresFrame()
                     continue;
                 const uint fr = at(frame, x, y), st = at(step, x, y);
                 const bool inside = x >= 21 && x <= 379 && y >= 21 && y <= 299;
-                const uint want = fr != White ? fr : (st != fr && inside ? (st | 0x90C0C0u) : st);
+                const uint want = fr != White ? fr : (st != fr && inside ? (st | (TGraphs::FadeMask & 0xFFFFFFu)) : st);
                 if (at(layer, x, y) != want)
                     f.add(name, x, y, at(layer, x, y));
             }
         return f;
     };
-    const Faults curve = check("curve layer", *t.CurveLayer, curveFrame, curveStep, false);
-    const Faults point = check("point layer", *t.PointLayer, pointFrame, pointStep, true);
+    const Faults curve = check("curve layer", t.CurveLayer(), curveFrame, curveStep, false);
+    const Faults point = check("point layer", t.PointLayer(), pointFrame, pointStep, true);
     VERIFY_NO_FAULTS(curve);
     VERIFY_NO_FAULTS(point);
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr TColor Blue = 0x00CF0000;
-constexpr TColor Green = 0x0000CF00;
+constexpr TColor Blue = TGraphs::StepBlue;
+constexpr TColor Green = TGraphs::StepGreen;
 
 // The element number of a painted value in the current set.
 int indexOf(const TArea &area, double a)
@@ -140,7 +140,7 @@ void TestPainter::stopAndStartContinues()
     QCOMPARE(probe.Area().Item(1).Key, firstKey); // no rebuild
     QCOMPARE(indexOf(probe.Area(), spy->at(painted).at(0).toDouble()), lastIndex % probe.Area().Count + 1);
     QCOMPARE(spy->at(painted).at(2).value<TColor>(), last.at(2).value<TColor>() == Blue ? Green : Blue);
-    QVERIFY(!hasFadedCurve(probe.Painter()->CurveLayer->Image)); // no fading
+    QVERIFY(!hasFadedCurve(probe.Painter()->Graphs().CurveLayer().Image)); // no fading
 }
 
 void TestPainter::rebuiltSetRestarts_data()
@@ -169,7 +169,7 @@ void TestPainter::rebuiltSetRestarts()
     QTRY_VERIFY(spy->count() > painted);
     const int expected = lastIndex + 1 > 33 ? 1 : lastIndex + 1;
     QCOMPARE(spy->at(painted).at(0).toDouble(), probe.Area().Item(expected).A);
-    QVERIFY(hasFadedCurve(probe.Painter()->CurveLayer->Image));
+    QVERIFY(hasFadedCurve(probe.Painter()->Graphs().CurveLayer().Image));
 }
 
 void TestPainter::answerWhileRunning()
@@ -184,7 +184,7 @@ void TestPainter::answerWhileRunning()
     QCOMPARE(int(probe.Area().Count), 33);
     QCOMPARE(probe.Area().Item(1).A >= -1 && probe.Area().Item(1).A <= 0, true);
     QVERIFY(!form->UpDownAfrom->isEnabled());
-    QVERIFY(hasFadedCurve(probe.Painter()->CurveLayer->Image));
+    QVERIFY(hasFadedCurve(probe.Painter()->Graphs().CurveLayer().Image));
 
     // A step handed over before the answer may still come; the ones after
     // it paint the new set.
@@ -206,7 +206,7 @@ void TestPainter::switchWhileRunningRebuilds()
     QVERIFY(probe.Drawing());
     QCOMPARE(int(probe.Area().Count), 65);
     QVERIFY(probe.Area().Item(1).Key != firstKey);
-    QVERIFY(hasFadedCurve(probe.Painter()->CurveLayer->Image));
+    QVERIFY(hasFadedCurve(probe.Painter()->Graphs().CurveLayer().Image));
 }
 
 void TestPainter::oneElementAlternatesColour()
@@ -288,11 +288,13 @@ void TestPainter::graphsAtDeviceResolution()
 
     start();
     QTRY_VERIFY(spy->count() >= 2);
-    TPainterThread *painter = FormProbe(*form).Painter();
-    QCOMPARE(painter->CurveLayer->Image.size(), pixels);
-    QCOMPARE(painter->PointLayer->Image.size(), pixels);
-    QCOMPARE(painter->PlotRight, pixels.width() - 21);
-    QCOMPARE(painter->PlotBottom, pixels.height() - 21);
+    const TGraphs &graphs = FormProbe(*form).Painter()->Graphs();
+    QCOMPARE(graphs.CurveLayer().Image.size(), pixels);
+    QCOMPARE(graphs.PointLayer().Image.size(), pixels);
+    // The plot margin is a layout length: it grows with the density.
+    const int margin = qRound(TGraphs::PlotMargin * dpr);
+    QCOMPARE(graphs.Plot().Right, pixels.width() - margin);
+    QCOMPARE(graphs.Plot().Bottom, pixels.height() - margin);
     for (PictureBox *graph : {form->UtilLeftImage1, form->UtilRightImage1}) {
         QCOMPARE(graph->Picture().size(), pixels);
         QCOMPARE(graph->Picture().devicePixelRatio(), dpr);

@@ -1,0 +1,271 @@
+// The graph core on its own, without a thread or a widget: merging only
+// what a step changed gives the pictures a whole merge would, and on a
+// denser screen the graphs are the standard ones, only sharper.
+
+#include "Bitmap.h"
+#include "Graph.h"
+#include "NumText.h"
+
+#include <QFontMetrics>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+uint at(const QImage &img, int x, int y)
+{
+    return img.pixel(x, y) & 0xFFFFFFu;
+}
+
+// Second over first over white, pixel by pixel.
+QImage Composed(const Bitmap &first, const Bitmap &second)
+{
+    QImage out(first.Image.size(), QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const uint s = at(second.Image, x, y), f = at(first.Image, x, y);
+            out.setPixel(x, y, 0xFF000000u | (s != 0xFFFFFF ? s : f));
+        }
+    return out;
+}
+
+QString FirstDifference(const QImage &got, const QImage &want)
+{
+    if (got.size() != want.size())
+        return QStringLiteral("size %1x%2, not %3x%4").arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (at(got, x, y) != at(want, x, y))
+                return QStringLiteral("(%1,%2) is %3, not %4").arg(x).arg(y).arg(at(got, x, y), 6, 16).arg(at(want, x, y), 6, 16);
+    return {};
+}
+
+// Pixels that changed between two pictures but lie outside the rectangles.
+QString ChangedOutside(const QImage &before, const QImage &after, const TPixelRects &rects)
+{
+    QRegion region;
+    for (const QRect &r : rects)
+        region += r;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (at(before, x, y) != at(after, x, y) && !region.contains(QPoint(x, y)))
+                return QStringLiteral("(%1,%2) changed outside the region").arg(x).arg(y);
+    return {};
+}
+
+// How a pixel reads from a distance: dark ink (lines, curves, text), the
+// light colour of faded trails, or background (with the pale grey edges of
+// smoothed glyphs, whose shades differ from size to size).
+enum Tone { Background, Light, Ink };
+Tone ToneOf(uint rgb)
+{
+    const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    if (lo < 128)
+        return Ink;
+    return lo < 235 && hi - lo >= 16 ? Light : Background;
+}
+
+// Pixels of one tone in a that have none of that tone in b within d.
+int Unmatched(const QImage &a, const QImage &b, int d, QString *first)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const Tone t = ToneOf(at(a, x, y));
+            if (t == Background)
+                continue;
+            bool found = false;
+            for (int v = std::max(0, y - d); v <= std::min(b.height() - 1, y + d) && !found; ++v)
+                for (int u = std::max(0, x - d); u <= std::min(b.width() - 1, x + d) && !found; ++u)
+                    found = ToneOf(at(b, u, v)) == t;
+            if (!found && n++ == 0)
+                *first = QStringLiteral("(%1,%2)").arg(x).arg(y);
+        }
+    return n;
+}
+
+// The same graphs painted alike: frames, two steps, fading, one step more.
+void Paint(TGraphs &g)
+{
+    g.PaintStep(1, 0.5, TGraphs::StepBlue);
+    g.PaintStep(-0.5, 0.5, TGraphs::StepGreen);
+    g.FadeTrails();
+    g.PaintStep(0.25, 1.0 / 3, TGraphs::StepBlue);
+}
+
+struct Label
+{
+    int X, Y; // layout pixels
+    QString Text;
+    int Size;
+    int Style;
+};
+
+// The labels of a frame, and those of a marker whose foot is at x, as laid
+// out on the standard 400×320 graph. Each group lies on a layer of its own.
+std::vector<std::vector<Label>> Labels(bool expected, int x, const QString &number)
+{
+    const int W = 400, H = 320;
+    std::vector<Label> frame = {{10, H - 19, QStringLiteral("0"), 12, 0}, {10, 21, QStringLiteral("1"), 12, 0}};
+    if (expected)
+        frame.insert(frame.end(), {{5, 0, QStringLiteral("u"), 12, fsItalic},
+                                   {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
+                                   {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
+                                   {25, H - 19, QStringLiteral("P"), 12, fsBold},
+                                   {W - 30, H - 12, QStringLiteral("1"), 8, 0},
+                                   {35, H - 12, QStringLiteral("0"), 8, 0}});
+    else
+        frame.insert(frame.end(), {{W - 30, H - 18, QStringLiteral("1"), 12, 0}, {2, 0, QStringLiteral("U"), 12, fsItalic}});
+    const std::vector<Label> marker = {{x - 10, H - 20, QStringLiteral("P"), 12, fsBold}, {x, H - 13, number, 8, 0}};
+    return {frame, marker};
+}
+
+} // namespace
+
+class TestGraphs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void mergesWhatChanged_data();
+    void mergesWhatChanged();
+    void denseLikeStandard_data();
+    void denseLikeStandard();
+    void labelsApart_data();
+    void labelsApart();
+};
+
+void TestGraphs::mergesWhatChanged_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1") << qreal(1);
+    QTest::newRow("1.5") << qreal(1.5);
+    QTest::newRow("2") << qreal(2);
+}
+
+void TestGraphs::mergesWhatChanged()
+{
+    // After every step the pictures are the whole merge of their layers, all
+    // that changed lies in the region reported, and the marker layers hold
+    // only this step's marker, as if wiped whole.
+    QFETCH(qreal, ratio);
+    QImage left, right;
+    TGraphs g(left, right, {400, 320}, ratio);
+    QRandomGenerator random(7);
+    TColor colour = TGraphs::StepBlue;
+    for (int step = 0; step < 24; ++step) {
+        if (step == 9)
+            g.FadeTrails();
+        if (step == 15)
+            g.SetRatio(ratio); // as on reaching a screen of this density
+        const double a = random.bounded(65) / 32.0 - 1;
+        const double p = step < 12 ? 0.5 : random.bounded(1.0);
+        const QImage leftBefore = left.copy(), rightBefore = right.copy();
+        g.PaintStep(a, p, colour);
+        colour ^= TGraphs::StepBlue ^ TGraphs::StepGreen;
+
+        const QString where = QStringLiteral("step %1 (a=%2 p=%3): ").arg(step).arg(a).arg(p);
+        QString fault = FirstDifference(left, Composed(g.CurveLayer(), g.LeftMarkLayer()));
+        QVERIFY2(fault.isEmpty(), qPrintable(where + "left picture " + fault));
+        fault = FirstDifference(right, Composed(g.PointLayer(), g.RightMarkLayer()));
+        QVERIFY2(fault.isEmpty(), qPrintable(where + "right picture " + fault));
+        if (step > 0 && step != 9 && step != 15) {
+            fault = ChangedOutside(leftBefore, left, g.LeftChanged());
+            QVERIFY2(fault.isEmpty(), qPrintable(where + "left " + fault));
+            fault = ChangedOutside(rightBefore, right, g.RightChanged());
+            QVERIFY2(fault.isEmpty(), qPrintable(where + "right " + fault));
+        }
+
+        QImage freshLeft, freshRight;
+        TGraphs fresh(freshLeft, freshRight, {400, 320}, ratio);
+        fresh.PaintStep(a, p, colour);
+        fault = FirstDifference(g.LeftMarkLayer().Image, fresh.LeftMarkLayer().Image);
+        QVERIFY2(fault.isEmpty(), qPrintable(where + "left marker " + fault));
+        fault = FirstDifference(g.RightMarkLayer().Image, fresh.RightMarkLayer().Image);
+        QVERIFY2(fault.isEmpty(), qPrintable(where + "right marker " + fault));
+    }
+    // A step changes a band of a few rectangles, not the whole picture.
+    qint64 area = 0;
+    for (const QRect &r : g.LeftChanged())
+        area += qint64(r.width()) * r.height();
+    QVERIFY2(area < left.width() * left.height() / 6, qPrintable(QString::number(area)));
+}
+
+void TestGraphs::denseLikeStandard_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1.25") << qreal(1.25);
+    QTest::newRow("1.5") << qreal(1.5);
+    QTest::newRow("2") << qreal(2);
+}
+
+void TestGraphs::denseLikeStandard()
+{
+    // Every line, text and point lies where the standard graph, enlarged,
+    // has it, within a pixel or two: glyphs of a larger size differ a little
+    // in shape and a dotted line may end on a dot instead of a gap, a few
+    // stray pixels in all, while a label left at its standard offset misses
+    // with most of its ink.
+    QFETCH(qreal, ratio);
+    QImage left1, right1, left, right;
+    TGraphs standard(left1, right1, {400, 320}, 1);
+    TGraphs dense(left, right, {400, 320}, ratio);
+    QCOMPARE(dense.PixelSize(), QSize(qRound(400 * ratio), qRound(320 * ratio)));
+    QCOMPARE(dense.Plot().Left, qRound(TGraphs::PlotMargin * ratio));
+    QCOMPARE(dense.Plot().Bottom, qRound((320 - TGraphs::PlotMargin) * ratio));
+    Paint(standard);
+    Paint(dense);
+    QCOMPARE(left.devicePixelRatio(), ratio);
+    const int d = ratio < 2 ? 2 : 3, allowed = 8;
+    for (const auto &[name, small, big] : {std::tuple{"left", left1, left}, std::tuple{"right", right1, right}}) {
+        const QImage enlarged = small.scaled(big.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QString first;
+        const int extra = Unmatched(big, enlarged, d, &first);
+        QVERIFY2(extra <= allowed, qPrintable(QStringLiteral("%1: %2 pixel(s) not in the standard graph, first %3").arg(name).arg(extra).arg(first)));
+        const int missing = Unmatched(enlarged, big, d, &first);
+        QVERIFY2(missing <= allowed, qPrintable(QStringLiteral("%1: %2 pixel(s) of the standard graph missing, first %3").arg(name).arg(missing).arg(first)));
+    }
+}
+
+void TestGraphs::labelsApart_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("expected");
+    for (const qreal r : {1.0, 1.25, 1.5, 2.0}) {
+        QTest::addRow("utility %g", r) << r << false;
+        QTest::addRow("expected %g", r) << r << true;
+    }
+}
+
+void TestGraphs::labelsApart()
+{
+    // The box each label paints white never reaches into another's.
+    QFETCH(qreal, ratio);
+    QFETCH(bool, expected);
+    Bitmap canvas;
+    canvas.Scale = ratio;
+    canvas.Font.Name = QStringLiteral("Times");
+    const QString number = FloatToStr(RoundTo(1.0 / 3, -3));
+    for (const int markerX : {21, 140, 200, 379})
+        for (const auto &group : Labels(expected, markerX, number)) {
+            std::vector<QRect> boxes;
+            for (const Label &l : group) {
+                canvas.Font.Size = l.Size;
+                canvas.Font.Style = l.Style;
+                const QFontMetrics fm(canvas.CurrentFont());
+                boxes.emplace_back(qRound(l.X * ratio), qRound(l.Y * ratio), fm.horizontalAdvance(l.Text), fm.height());
+            }
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].intersects(boxes[j]),
+                             qPrintable(QStringLiteral("\"%1\" and \"%2\" overlap (marker at %3)")
+                                            .arg(group[i].Text, group[j].Text)
+                                            .arg(markerX)));
+        }
+}
+
+QTEST_MAIN(TestGraphs)
+#include "tst_graphs.moc"
