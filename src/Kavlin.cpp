@@ -5,6 +5,7 @@
 #include "Kavlin_Painter.h"
 #include "NumText.h"
 #include "PictureBox.h"
+#include "Pictures.h"
 #include "Question.h"
 #include "RichEdit.h"
 
@@ -184,13 +185,13 @@ void TForm1::CreateControls()
     const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
     QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
     QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
-    QImage->SetIcon(QIcon(QStringLiteral(":/kavlin.svg")), QSize(48, 48));
+    QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
     QImage->setToolTip(switchHint);
     QImage->setAccessibleName(switchHint);
     QButton3 = Place<QToolButton>(QPanel, "QButton3", 624, 128, 184, 32);
     QButton3->setText(QStringLiteral("Изменить вопрос"));
     QButton3->setToolTip(switchHint);
-    QButton3->setIcon(QIcon(QStringLiteral(":/swap.svg")));
+    QButton3->setIcon(Picture(QStringLiteral("swap")));
     QButton3->setIconSize(QSize(48, 24));
     QButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QButton3->setFocusPolicy(Qt::NoFocus);
@@ -214,7 +215,7 @@ void TForm1::CreateControls()
     QButton1 = Place<QPushButton>(QPanel, "QButton1", 154, 128, 184, 32, QStringLiteral("Я сразу пойду пешком"));
     QButton2 = Place<QPushButton>(QPanel, "QButton2", 350, 128, 184, 32, QStringLiteral("Понадеюсь на автобус"));
     StartStopButton = Place<QPushButton>(QPanel, "StartStopButton", 6, 128, 92, 32, QStringLiteral("Рисовать"));
-    StartStopButton->setIcon(QIcon(QStringLiteral(":/play.svg")));
+    StartStopButton->setIcon(Picture(QStringLiteral("play")));
     StartStopButton->setIconSize(QSize(22, 24));
     StartStopButton->setToolTip(QStringLiteral("Включить/выключить анимацию графиков"));
     StartStopButton->setLayoutDirection(Qt::LeftToRight);
@@ -224,7 +225,7 @@ void TForm1::CreateControls()
     for (int k = 0; k < 5; ++k) {
         const QByteArray name = "ImageLamp" + QByteArray::number(k + 1);
         auto *lamp = Place<PictureBox>(ImageLamp, name.constData(), 8, 8, 32, 32);
-        lamp->SetIcon(QIcon(QStringLiteral(":/lamp%1.svg").arg(k + 1)), QSize(32, 32));
+        lamp->SetIcon(Picture(QStringLiteral("lamp%1").arg(k + 1)), QSize(32, 32));
         lamp->setVisible(k == 0);
         *lamps[k] = lamp;
     }
