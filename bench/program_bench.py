@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Whole-program figures for Kavlin on this machine, from one run.
 
-Usage: /usr/bin/python3 bench/program_bench.py [BINARY] [--minutes D]
-       [--runs N] [--locale L] [--sample S] [--cpu-window W]
+Usage: PYTHONPATH=tests /usr/bin/python3 -B bench/program_bench.py [BINARY]
+       [--minutes D] [--runs N] [--locale L] [--sample S] [--cpu-window W]
 
 - start-up: process start to its window mapped (the X server's MapNotify,
   as bench/startup_time.py takes it), median of N runs;
@@ -25,15 +25,11 @@ import statistics
 import sys
 import time
 
-sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "scripts"))
-import xwin  # noqa: E402
+from kavlintest import kavlin, pictures
+from kavlintest.display import Display
+from kavlintest.kavlin import LAMP, LEFT_GRAPH, START_STOP, TITLE
+from kavlintest.window import MapWatcher, park_pointer
 
-TITLE = "Kavlin double"
-START_STOP = (12 + 46, 376 + 128 + 16)     # the button's middle, in the window
-LAMP = (390, 0, 48, 48)                    # blinks by itself
-LEFT_GRAPH = (8, 48, 400, 320)
 TICK = os.sysconf("SC_CLK_TCK")
 
 
@@ -44,17 +40,6 @@ def status_value(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     raise KeyError(field)
-
-
-def stop(proc):
-    """End a process this script started, if it still runs."""
-    if proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except Exception:
-            proc.kill()
-            proc.wait(5)
 
 
 def cpu_seconds(pid):
@@ -77,29 +62,25 @@ def startup_times(binary, locale, runs, display):
     """Milliseconds from launch to the window mapped, one per run."""
     times = []
     for i in range(runs):
-        with xwin.MapWatcher(display) as watcher:
+        with MapWatcher(display) as watcher:
             t0 = time.monotonic()
-            proc = xwin.launch(binary, locale, display)
-            try:
+            with kavlin.launch(display, binary, locale) as proc:
                 mapped, win = watcher.wait_mapped(proc.pid, timeout=60)
-                if xwin.window_name(win, display) != TITLE:
+                if win.name() != TITLE:
                     sys.exit(f"run {i + 1}: the first window mapped is not {TITLE!r}")
                 times.append((mapped - t0) * 1000)
-                xwin.close_window(win, display)
-                code = xwin.wait_exit(proc, 30)
-            finally:
-                stop(proc)
-                proc.xwin_log.close()
+                win.close()
+                code = proc.wait_exit(30)
         if code != 0:
             sys.exit(f"run {i + 1}: the program exited with {code}")
         print(f"  start-up run {i + 1:2}: {times[-1]:7.1f} ms", flush=True)
     return times
 
 
-def graph_moves(win, display, seconds=3.0):
+def graph_moves(win, seconds=3.0):
     """Whether the left graph's picture changes within `seconds`."""
     def graph():
-        return xwin.crop(xwin.screenshot(win, display), LEFT_GRAPH)
+        return pictures.crop(pictures.screenshot(win), LEFT_GRAPH)
     first = graph()
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -130,31 +111,30 @@ def main():
     if not os.access(args.binary, os.X_OK):
         sys.exit(f"no program at {args.binary}: build it first")
 
-    display, xvfb = xwin.start_xvfb()
-    proc = None
-    try:
+    with Display() as display:
+        server = display.server_pid
         print(f"program: {os.path.realpath(args.binary)}\nlocale: {args.locale}, "
-              f"{os.cpu_count()} CPUs, display {display}\n", flush=True)
+              f"{os.cpu_count()} CPUs, display {display.name}\n", flush=True)
         times = startup_times(args.binary, args.locale, args.runs, display)
 
-        proc = xwin.launch(args.binary, args.locale, display)
+        proc = kavlin.launch(display, args.binary, args.locale)
         pid = proc.pid
-        win = xwin.find_window(pid, TITLE, timeout=60, display=display)
-        xwin.park_pointer(display)
-        xwin.wait_stable(win, ignore=[LAMP], display=display)
+        win = kavlin.main_window(display, proc, timeout=60)
+        park_pointer(display)
+        pictures.wait_stable(win, ignore=[LAMP])
         time.sleep(2)                          # let start-up work die down
         rss_start = status_value(pid, "VmRSS")
         print(f"  after start-up: VmRSS {mib(rss_start)}", flush=True)
 
         print(f"  at rest, {args.cpu_window:g} s ...", flush=True)
-        idle = cpu_share([pid, xvfb.pid], args.cpu_window)
+        idle = cpu_share([pid, server], args.cpu_window)
 
-        xwin.click(win, *START_STOP, display=display)
-        xwin.park_pointer(display)
+        win.click(*START_STOP)
+        park_pointer(display)
         t_start = time.monotonic()
-        if not graph_moves(win, display):
+        if not graph_moves(win):
             sys.exit("the animation did not start: the left graph stands still")
-        cpu_anim0 = {p: cpu_seconds(p) for p in (pid, xvfb.pid)}
+        cpu_anim0 = {p: cpu_seconds(p) for p in (pid, server)}
         print(f"  animating for {args.minutes:g} min ...", flush=True)
         samples = [(0.0, status_value(pid, "VmRSS"))]
         anim_window = None
@@ -163,8 +143,8 @@ def main():
             if anim_window is None:
                 # The CPU window while animating is the first one; the memory
                 # samples go on after it.
-                anim_window = cpu_share([pid, xvfb.pid], min(args.cpu_window,
-                                                             args.minutes * 60))
+                anim_window = cpu_share([pid, server], min(args.cpu_window,
+                                                           args.minutes * 60))
             next_at = t_start + len(samples) * args.sample
             time.sleep(max(0.0, min(next_at, end) - time.monotonic()))
             if proc.poll() is not None:
@@ -173,23 +153,19 @@ def main():
             print(f"    {samples[-1][0]:6.0f} s: VmRSS {mib(samples[-1][1])}", flush=True)
         wall = time.monotonic() - t_start
         anim_whole = {p: 100 * (cpu_seconds(p) - cpu_anim0[p]) / wall
-                      for p in (pid, xvfb.pid)}
+                      for p in (pid, server)}
 
-        xwin.click(win, *START_STOP, display=display)
-        xwin.park_pointer(display)
+        win.click(*START_STOP)
+        park_pointer(display)
         time.sleep(2)
         print(f"  paused, {args.cpu_window:g} s ...", flush=True)
-        paused = cpu_share([pid, xvfb.pid], args.cpu_window)
+        paused = cpu_share([pid, server], args.cpu_window)
         rss_paused = status_value(pid, "VmRSS")
         hwm = status_value(pid, "VmHWM")
         threads = status_value(pid, "Threads")
 
-        xwin.close_window(win, display)
-        code = xwin.wait_exit(proc, 30)
-    finally:
-        if proc is not None:
-            stop(proc)
-        stop(xvfb)
+        win.close()
+        code = proc.wait_exit(30)
 
     first, last = samples[0][1], samples[-1][1]
     later = [kib for t, kib in samples if t >= min(60, samples[-1][0])]
@@ -216,7 +192,7 @@ def main():
                     ("animating, whole %.0f s" % wall, anim_whole),
                     ("paused after the animation, %g s" % args.cpu_window, paused)):
         print(f"{'CPU ' + what:<52}{d[pid]:14.1f} %")
-        print(f"{'  X server meanwhile':<52}{d[xvfb.pid]:14.1f} %")
+        print(f"{'  X server meanwhile':<52}{d[server]:14.1f} %")
     print(f"{'exit code after the window was closed':<52}{code:>16}")
     print("(CPU % of one core; MiB = 1024 KiB)")
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """How long Kavlin takes from process start to its window being mapped.
 
-Usage: /usr/bin/python3 bench/startup_time.py [BINARY] [-n RUNS] [--locale L]
+Usage: PYTHONPATH=tests /usr/bin/python3 -B bench/startup_time.py [BINARY]
+       [-n RUNS] [--locale L]
 
 One private Xvfb serves all runs (its own start-up is not measured).  Each
 run starts the program, takes the moment the X server reports the program's
@@ -17,12 +18,9 @@ import statistics
 import sys
 import time
 
-sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "scripts"))
-import xwin  # noqa: E402
-
-TITLE = "Kavlin double"
+from kavlintest import kavlin
+from kavlintest.display import Display
+from kavlintest.window import MapWatcher
 
 
 def main():
@@ -37,20 +35,22 @@ def main():
         sys.exit(f"no program at {args.binary}: build it first")
 
     times = []
-    with xwin.Session() as s:
+    with Display() as d:
         for i in range(args.runs):
-            with xwin.MapWatcher(s.display) as watcher:
+            with MapWatcher(d) as watcher:
                 t0 = time.monotonic()
-                proc = s.launch(args.binary, args.locale)
+                proc = kavlin.launch(d, args.binary, args.locale)
                 mapped, win = watcher.wait_mapped(proc.pid, timeout=30)
-            name = xwin.window_name(win)
-            if name != TITLE:
-                sys.exit(f"run {i + 1}: first window mapped is {name!r}, not {TITLE!r}")
+            name = win.name()
+            if name != kavlin.TITLE:
+                sys.exit(f"run {i + 1}: first window mapped is {name!r}, "
+                         f"not {kavlin.TITLE!r}")
             ms = (mapped - t0) * 1000
             times.append(ms)
             print(f"run {i + 1:2}: {ms:7.1f} ms", flush=True)
-            xwin.close_window(win)
-            code = xwin.wait_exit(proc, 10)
+            win.close()
+            code = proc.wait_exit(10)
+            proc.stop()
             if code != 0:
                 sys.exit(f"run {i + 1}: program exited with {code}")
 

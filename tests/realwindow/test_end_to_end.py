@@ -1,8 +1,8 @@
 """A whole dialogue with the real program, as a person at the screen has it
 and as a screen reader reports it.
 
-Usage: /usr/bin/python3 test_end_to_end.py PATH/TO/kavlin [unittest options]
-(or set KAVLIN_BINARY).
+Usage: PYTHONPATH=tests /usr/bin/python3 test_end_to_end.py PATH/TO/kavlin
+[unittest options] (or set KAVLIN_BINARY).
 
 One private Xvfb and one private D-Bus session with its accessibility bus
 serve the whole run.  For each of ru_RU.UTF-8 and en_US.UTF-8 the program is
@@ -20,27 +20,15 @@ import re
 import sys
 import time
 import unittest
+import warnings
 
-sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "..", "scripts"))
-import xwin  # noqa: E402
+from kavlintest import kavlin, pictures, runner
+from kavlintest.display import Buses, Display
+from kavlintest.kavlin import (AFROM_DOWN, AFROM_UP, ATO_DOWN, ATO_UP, PICTURE,
+                               START_STOP, SWAP, TITLE, WALK)
+from kavlintest.window import park_pointer
 
-BINARY = os.environ.get("KAVLIN_BINARY")
-TITLE = "Kavlin double"
-
-# Sanitizer builds start and run several times slower; the waits below are
-# upper bounds that a healthy run never reaches.
-SLOW = 3 if any(s in (BINARY or "") for s in ("tsan", "asan")) else 1
-SETTLE = 10 * SLOW                   # for a click or key to show its effect
-
-# Where a person clicks, relative to the window's client area.
-AFROM_UP, AFROM_DOWN = (665, 20), (665, 29)
-ATO_UP, ATO_DOWN = (801, 20), (801, 29)
-WALK, BUS, SWAP = (252, 520), (448, 520), (722, 520)
-PICTURE = (790, 405)                 # the question picture: switches the question too
-START_STOP = (58, 520)
-GRAPHS = {"left": (8, 48, 400, 320), "right": (418, 48, 400, 320)}
+GRAPHS = {"left": kavlin.LEFT_GRAPH, "right": kavlin.RIGHT_GRAPH}
 
 # What a screen reader calls the controls.
 NAME_FROM, NAME_TO = "a₂ от", "a₂ до"
@@ -54,22 +42,16 @@ QUESTION = re.compile(r" Вопрос: Что Вы выберите, если и
                       r"отменяют в (\S+) случаях из 100\?")
 WALK_TIME = re.compile(r"это займёт (\S+) минут")
 
-_pyatspi = None
 
-
-def atspi():
+def import_pyatspi():
     """pyatspi, imported once the private buses are in the environment: the
     library connects to the accessibility bus it finds at first use."""
-    global _pyatspi
-    if _pyatspi is None:
-        import warnings
-        # Debian's pyatspi warns about its own import machinery and about
-        # the deprecated accessors it calls: noise, not findings.
-        warnings.filterwarnings("ignore", category=ImportWarning)
-        warnings.filterwarnings("ignore", category=DeprecationWarning)
-        import pyatspi
-        _pyatspi = pyatspi
-    return _pyatspi
+    # Debian's pyatspi warns about its own import machinery and about the
+    # deprecated accessors it calls: noise, not findings.
+    warnings.filterwarnings("ignore", category=ImportWarning)
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+    import pyatspi
+    return pyatspi
 
 
 def walk_tree(acc, parent_name=""):
@@ -106,8 +88,8 @@ class ScreenReader:
                 "start/stop": ("push button", DRAW),
                 **{n: ("push button", n) for n in ANSWERS + ARROWS}}
 
-    def __init__(self, pid, timeout):
-        pyatspi = atspi()
+    def __init__(self, pyatspi, pid, timeout):
+        self.pyatspi = pyatspi
         deadline = time.monotonic() + timeout
         while True:
             app = self._find_app(pyatspi, pid)
@@ -143,7 +125,7 @@ class ScreenReader:
 
     def read(self):
         """Everything the scenario checks, in one dict of plain values."""
-        pyatspi = atspi()
+        pyatspi = self.pyatspi
         n = self.nodes
         text = {k: n[k].queryText().getText(0, -1)
                 for k in ("from", "to", "question", "description")}
@@ -176,7 +158,7 @@ def graphs_drawn(img):
     green; the frame it draws first has black axes and, on the right, a blue
     diagonal, so the left counts any strong colour and the right only green."""
     def count(rect, hit):
-        return sum(1 for _, _, px in xwin.pixels(img, rect) if hit(*px))
+        return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(*px))
 
     return {"left": count(GRAPHS["left"],
                           lambda r, g, b: max(r, g, b) - min(r, g, b) > 120) >= 200,
@@ -185,7 +167,7 @@ def graphs_drawn(img):
 
 
 def graph_pixels(img):
-    return b"".join(xwin.crop(img, rect)[2] for rect in GRAPHS.values())
+    return b"".join(pictures.crop(img, rect)[2] for rect in GRAPHS.values())
 
 
 def loc(text, locale):
@@ -196,17 +178,20 @@ def loc(text, locale):
 class Scenario:
     """One start of the program in one locale, walked step by step."""
 
-    def __init__(self, test, session, bus, locale):
-        self.t, self.session, self.locale = test, session, locale
-        self.proc = session.launch(BINARY, locale, extra_env=bus.program_env())
-        self.win = xwin.find_window(self.proc.pid, TITLE, timeout=30 * SLOW)
-        self.reader = ScreenReader(self.proc.pid, timeout=30 * SLOW)
+    def __init__(self, test, locale):
+        self.t, self.locale = test, locale
+        self.display, self.slow = test.display, test.slow
+        self.settle = 10 * self.slow     # for a click or key to show its effect
+        self.proc = kavlin.launch(self.display, test.binary, locale,
+                                  extra_env=test.buses.program_env())
+        self.win = kavlin.main_window(self.display, self.proc, timeout=30 * self.slow)
+        self.reader = ScreenReader(test.pyatspi, self.proc.pid, timeout=30 * self.slow)
 
     def expect(self, step, timeout=None, **want):
         """Wait until AT-SPI shows every field of want (keys as
         ScreenReader.read() names them), or fail naming the step and the
         differences."""
-        deadline = time.monotonic() + (timeout or SETTLE)
+        deadline = time.monotonic() + (timeout or self.settle)
         while True:
             try:
                 got = self.reader.read()
@@ -224,7 +209,7 @@ class Scenario:
         """A keyboard user's focus stays on the button pressed.  Checked on
         its own, so that the rest of the dialogue still runs if not."""
         with self.t.subTest(step=step, locale=self.locale):
-            self.expect(step, timeout=2 * SLOW, focused=name)
+            self.expect(step, timeout=2 * self.slow, focused=name)
 
     def numbers(self, step, lo, hi, rho, cases, **more):
         """The interval, the precision and the question's number, written
@@ -233,28 +218,28 @@ class Scenario:
                            precision=loc(rho, self.locale), cases=cases, **more)
 
     def click(self, point):
-        xwin.click(self.win, *point)
-        xwin.park_pointer()
+        self.win.click(*point)
+        park_pointer(self.display)
 
     def press_by_keyboard(self, name):
         """Tab until the button called name has the focus, then space."""
         for _ in range(8):
             if self.reader.read()["focused"] == name:
-                xwin.key(self.win, "space")
+                self.win.key("space")
                 return
             before = self.reader.read()["focused"]
-            xwin.key(self.win, "Tab")
-            deadline = time.monotonic() + SETTLE
+            self.win.key("Tab")
+            deadline = time.monotonic() + self.settle
             while (self.reader.read()["focused"] == before
                    and time.monotonic() < deadline):
                 time.sleep(0.05)
         self.t.fail(f"[{self.locale}] Tab never reached {name!r}")
 
     def screen(self):
-        return xwin.screenshot(self.win)
+        return pictures.screenshot(self.win)
 
     def wait_graphs(self, step, drawn):
-        deadline = time.monotonic() + SETTLE
+        deadline = time.monotonic() + self.settle
         while True:
             img = self.screen()
             seen = graphs_drawn(img)
@@ -270,7 +255,7 @@ class Scenario:
         if not moving:
             # A step already on its way when the animation was stopped still
             # paints; wait for two equal pictures first.
-            deadline = time.monotonic() + SETTLE
+            deadline = time.monotonic() + self.settle
             last = graph_pixels(self.screen())
             while time.monotonic() < deadline:
                 time.sleep(0.1)
@@ -279,7 +264,7 @@ class Scenario:
                     break
                 last = now
         first = graph_pixels(self.screen())
-        deadline = time.monotonic() + 1.0 * SLOW
+        deadline = time.monotonic() + 1.0 * self.slow
         changed = False
         while time.monotonic() < deadline and not changed:
             time.sleep(0.1)
@@ -288,8 +273,8 @@ class Scenario:
                            + ("stood still" if moving else "kept changing"))
 
     def close(self):
-        xwin.close_window(self.win)
-        return xwin.wait_exit(self.proc, 30 * SLOW)
+        self.win.close()
+        return self.proc.wait_exit(30 * self.slow)
 
     def run(self):
         L = self.locale
@@ -340,7 +325,7 @@ class Scenario:
 
         # A disabled arrow does nothing when clicked.
         self.click(AFROM_UP)
-        time.sleep(0.5 * SLOW)
+        time.sleep(0.5 * self.slow)
         self.numbers("disabled arrow clicked", "0", "1", "0,25", "62",
                      caption=STOP, arrows="disabled")
 
@@ -370,33 +355,40 @@ class EndToEndTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = xwin.Session().__enter__()
+        cls.binary = kavlin.binary()
+        # Sanitizer builds start and run several times slower; the waits
+        # are upper bounds that a healthy run never reaches.
+        cls.slow = 3 if any(s in cls.binary for s in ("tsan", "asan")) else 1
+        cls.display = Display().__enter__()
         try:
-            cls.bus = xwin.DBusSession(cls.session.display).__enter__()
+            cls.buses = Buses(cls.display).__enter__()
             # libatspi reads these at first use; no cache, so that every
             # read asks the program.
-            cls.bus.use_in_this_process()
+            cls.buses.use_in_this_process()
             os.environ["ATSPI_NO_CACHE"] = "1"
+            cls.pyatspi = import_pyatspi()
         except BaseException:
-            cls.session.__exit__(None, None, None)
+            cls.tearDownClass()
             raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.bus.__exit__(None, None, None)
-        cls.session.__exit__(None, None, None)
+        if getattr(cls, "buses", None) is not None:
+            cls.buses.__exit__(None, None, None)
+            cls.buses = None
+        cls.display.__exit__(None, None, None)
 
     def check_locale(self, locale):
         s = None
         try:
-            s = Scenario(self, self.session, self.bus, locale)
+            s = Scenario(self, locale)
             s.run()
         except BaseException:
             if s is not None:
                 sys.stderr.write(f"--- program output ({locale}) ---\n"
-                                 + xwin.program_log(s.proc))
+                                 + s.proc.output())
                 if s.proc.poll() is None:
-                    xwin.save_png(s.screen(), f"end_to_end_{locale[:2]}_failure.png")
+                    pictures.save_png(s.screen(), f"end_to_end_{locale[:2]}_failure.png")
                     sys.stderr.write(f"screenshot: end_to_end_{locale[:2]}_failure.png\n")
                     s.proc.kill()            # not left to share the display
                     s.proc.wait(10)
@@ -410,12 +402,4 @@ class EndToEndTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if args and not args[0].startswith("-"):
-        BINARY = args.pop(0)
-        SLOW = 3 if any(s in BINARY for s in ("tsan", "asan")) else 1
-        SETTLE = 10 * SLOW
-    if not BINARY or not os.access(BINARY, os.X_OK):
-        sys.exit(f"usage: {sys.argv[0]} PATH/TO/kavlin [unittest options] "
-                 f"(or KAVLIN_BINARY); got {BINARY!r}")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    runner.main()

@@ -1,7 +1,7 @@
 """The real program writes no files and opens no network connection.
 
-Usage: /usr/bin/python3 test_no_io.py PATH/TO/kavlin [unittest options]
-(or set KAVLIN_BINARY).  Needs strace.
+Usage: PYTHONPATH=tests /usr/bin/python3 test_no_io.py PATH/TO/kavlin
+[unittest options] (or set KAVLIN_BINARY).  Needs strace.
 
 The program runs under `strace -f` on a private Xvfb with a private session
 bus (as on a desktop: without one, the D-Bus library tries to start a bus of
@@ -31,18 +31,9 @@ import tempfile
 import time
 import unittest
 
-sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "..", "scripts"))
-import xwin  # noqa: E402
-
-BINARY = os.environ.get("KAVLIN_BINARY")
-TITLE = "Kavlin double"
-
-# Window-relative places of the controls clicked.
-AFROM_UP = (665, 20)
-WALK, BUS, PICTURE, START_STOP = (252, 520), (448, 520), (790, 405), (58, 520)
-LEFT_GRAPH = (8, 48, 400, 320)
+from kavlintest import kavlin, pictures, runner
+from kavlintest.display import Buses, Display
+from kavlintest.kavlin import AFROM_UP, BUS, LEFT_GRAPH, PICTURE, START_STOP, WALK
 
 WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
 OPENS = {"open", "openat", "openat2"}
@@ -149,9 +140,10 @@ class NoIoTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        runtime = sanitizer_runtime(BINARY)
+        cls.binary = kavlin.binary()
+        runtime = sanitizer_runtime(cls.binary)
         if runtime:
-            raise unittest.SkipTest(f"{BINARY} is linked with {runtime}, whose own "
+            raise unittest.SkipTest(f"{cls.binary} is linked with {runtime}, whose own "
                                     f"runtime does I/O or cannot run under ptrace")
         if shutil.which("strace") is None:
             raise AssertionError("strace is not installed (scripts/deps.sh installs it)")
@@ -177,25 +169,21 @@ class NoIoTest(unittest.TestCase):
                   "-e", "trace=%file,%network", "-e", "signal=none",
                   "-o", cls.prefix, "--")
         program = None
-        with xwin.Session() as s, xwin.DBusSession(s.display) as bus:
+        with Display() as d, Buses(d) as bus:
             env = {"HOME": dirs["home"], "XDG_CACHE_HOME": dirs["cache"],
                    "XDG_CONFIG_HOME": dirs["config"],
                    "XDG_RUNTIME_DIR": dirs["runtime"],
                    "DBUS_SESSION_BUS_ADDRESS": bus.address}
-            cwd = os.getcwd()
-            os.chdir(dirs["cwd"])            # the program inherits it
-            try:
-                tracer = s.launch(BINARY, "ru_RU.UTF-8", extra_env=env, prefix=strace)
-            finally:
-                os.chdir(cwd)
+            tracer = kavlin.launch(d, cls.binary, "ru_RU.UTF-8", extra_env=env,
+                                   prefix=strace, cwd=dirs["cwd"])
             try:
                 program = cls.traced_program(tracer)
-                win = xwin.find_window(program, TITLE, timeout=60)
+                win = kavlin.main_window(d, program, timeout=60)
                 cls.drive(win)
-                xwin.close_window(win)
-                code = xwin.wait_exit(tracer, 60)   # strace returns the program's code
+                win.close()
+                code = tracer.wait_exit(60)   # strace returns the program's code
             except BaseException:
-                sys.stderr.write("--- program output ---\n" + xwin.program_log(tracer))
+                sys.stderr.write("--- program output ---\n" + tracer.output())
                 raise
             finally:
                 # strace, when ended, leaves its tracee running: end ours.
@@ -204,11 +192,11 @@ class NoIoTest(unittest.TestCase):
         left = {k: sorted(os.listdir(d)) for k, d in dirs.items()}
         return dirs, left, code
 
-    @staticmethod
-    def traced_program(tracer):
+    @classmethod
+    def traced_program(cls, tracer):
         """Pid of the program strace runs.  Not simply strace's first child:
         strace forks short-lived children of its own to probe ptrace."""
-        binary = os.path.realpath(BINARY)
+        binary = os.path.realpath(cls.binary)
         deadline = time.monotonic() + 30
         while True:
             for pid in children(tracer.pid):
@@ -219,23 +207,24 @@ class NoIoTest(unittest.TestCase):
                     pass
             if tracer.poll() is not None or time.monotonic() > deadline:
                 raise AssertionError("strace did not start the program:\n"
-                                     + xwin.program_log(tracer))
+                                     + tracer.output())
             time.sleep(0.02)
 
     @staticmethod
     def drive(win):
         def graph_drawn():
-            return len({px for _, _, px in xwin.pixels(xwin.screenshot(win), LEFT_GRAPH)}) > 1
+            img = pictures.screenshot(win)
+            return len({px for _, _, px in pictures.pixels(img, LEFT_GRAPH)}) > 1
 
         for point in (AFROM_UP, BUS, PICTURE, START_STOP):
-            xwin.click(win, *point)
+            win.click(*point)
             time.sleep(0.3)
         deadline = time.monotonic() + 30
         while not graph_drawn():
             if time.monotonic() > deadline:
                 raise AssertionError("the animation never drew anything")
             time.sleep(0.1)
-        xwin.click(win, *WALK)
+        win.click(*WALK)
         time.sleep(1.0)                   # the animation runs on
 
     def test_writes_no_files_and_opens_no_network_connection(self):
@@ -299,10 +288,4 @@ class ClassifyTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if args and not args[0].startswith("-"):
-        BINARY = args.pop(0)
-    if not BINARY or not os.access(BINARY, os.X_OK):
-        sys.exit(f"usage: {sys.argv[0]} PATH/TO/kavlin [unittest options] "
-                 f"(or KAVLIN_BINARY); got {BINARY!r}")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    runner.main()

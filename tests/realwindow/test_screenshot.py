@@ -1,8 +1,8 @@
 """A screenshot of the real window at start-up, and what a person would
 notice missing from it: the question icon, the lamp, the button glyphs.
 
-Usage: /usr/bin/python3 test_screenshot.py PATH/TO/kavlin [--output FILE.png]
-       [unittest options]
+Usage: PYTHONPATH=tests /usr/bin/python3 test_screenshot.py PATH/TO/kavlin
+       [--output FILE.png] [unittest options]
 The binary may come from KAVLIN_BINARY, the output path from
 KAVLIN_SCREENSHOT; by default the picture goes to kavlin_startup.png in the
 current directory (the build directory under CTest).  It is saved before any
@@ -14,22 +14,12 @@ import os
 import sys
 import unittest
 
-sys.dont_write_bytecode = True       # keep the source tree free of __pycache__
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "..", "scripts"))
-import xwin  # noqa: E402
+from kavlintest import kavlin, pictures, runner
+from kavlintest.display import Display
+from kavlintest.kavlin import LAMP, LAMP_PICTURE, QUESTION_PICTURE
+from kavlintest.window import park_pointer
 
-BINARY = os.environ.get("KAVLIN_BINARY")
-OUTPUT = os.environ.get("KAVLIN_SCREENSHOT") or "kavlin_startup.png"
 LOCALE = "ru_RU.UTF-8"
-TITLE = "Kavlin double"
-LAMP = (390, 0, 48, 48)
-
-# Window-relative rectangles (x, y, w, h).
-ICON = (766, 381, 48, 48)            # question icon
-LAMP_PICTURE = (398, 8, 32, 32)
-START = (12, 504, 92, 32)            # "Рисовать"
-SWAP = (630, 504, 184, 32)           # "Изменить вопрос"
 
 # Hue ranges in degrees for saturated, not too dark pixels.
 HUES = {"blue": (190, 250), "green": (80, 160), "violet": (250, 310),
@@ -47,7 +37,7 @@ def colour_name(px):
 
 
 def count(img, rect, name):
-    return sum(colour_name(px) == name for _, _, px in xwin.pixels(img, rect))
+    return sum(colour_name(px) == name for _, _, px in pictures.pixels(img, rect))
 
 
 def split(rect, left_width):
@@ -60,39 +50,40 @@ class StartupScreenshotTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        with xwin.Session() as s:
-            proc = s.launch(BINARY, LOCALE)
+        output = os.environ.get("KAVLIN_SCREENSHOT") or "kavlin_startup.png"
+        with Display() as d:
+            proc = kavlin.launch(d, kavlin.binary(), LOCALE)
             try:
-                win = xwin.find_window(proc.pid, TITLE, timeout=20)
-                xwin.park_pointer()
+                win = kavlin.main_window(d, proc, timeout=20)
+                park_pointer(d)
                 # The lamp blinks by itself; everything else must settle.
-                cls.img = xwin.wait_stable(win, ignore=[LAMP])
+                cls.img = pictures.wait_stable(win, ignore=[LAMP])
             except BaseException:
-                sys.stderr.write("--- program output ---\n" + xwin.program_log(proc))
+                sys.stderr.write("--- program output ---\n" + proc.output())
                 raise
-            xwin.close_window(win)
-            xwin.wait_exit(proc, 10)
-        xwin.save_png(cls.img, OUTPUT)
-        print(f"\nscreenshot saved to {os.path.abspath(OUTPUT)}", file=sys.stderr)
+            win.close()
+            proc.wait_exit(10)
+        pictures.save_png(cls.img, output)
+        print(f"\nscreenshot saved to {os.path.abspath(output)}", file=sys.stderr)
 
     def test_question_icon_is_drawn(self):
-        colours = {px for _, _, px in xwin.pixels(self.img, ICON)}
+        colours = {px for _, _, px in pictures.pixels(self.img, QUESTION_PICTURE)}
         self.assertGreaterEqual(len(colours), 50, "icon looks flat or blank")
         # The icon is mostly a blue disc.
-        self.assertGreater(count(self.img, ICON, "blue"), 48 * 48 // 5)
+        self.assertGreater(count(self.img, QUESTION_PICTURE, "blue"), 48 * 48 // 5)
 
     def test_lamp_is_drawn(self):
         x, y, _, _ = LAMP
-        background = xwin.pixel(self.img, x + 2, y + 2)   # panel, off the picture
-        pts = [px for _, _, px in xwin.pixels(self.img, LAMP_PICTURE)]
+        background = pictures.pixel(self.img, x + 2, y + 2)   # panel, off the picture
+        pts = [px for _, _, px in pictures.pixels(self.img, LAMP_PICTURE)]
         self.assertGreaterEqual(len(set(pts)), 20, "lamp looks flat or blank")
         drawn = sum(px != background for px in pts)
         self.assertGreater(drawn, len(pts) // 6, "lamp is mostly background")
 
     def test_glyphs_sit_left_of_the_captions(self):
         # (button, width of its glyph part, colours the glyph must have)
-        cases = (("StartStopButton", START, 36, ("green",)),
-                 ("QButton3", SWAP, 54, ("violet", "amber")))
+        cases = (("StartStopButton", kavlin.START_STOP_BUTTON, 36, ("green",)),
+                 ("QButton3", kavlin.SWAP_BUTTON, 54, ("violet", "amber")))
         for button, rect, glyph_width, colours in cases:
             glyph, caption = split(rect, glyph_width)
             for colour in colours:
@@ -104,14 +95,4 @@ class StartupScreenshotTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    args = sys.argv[1:]
-    if args and not args[0].startswith("-"):
-        BINARY = args.pop(0)
-    if "--output" in args:
-        i = args.index("--output")
-        OUTPUT = args[i + 1]
-        del args[i:i + 2]
-    if not BINARY or not os.access(BINARY, os.X_OK):
-        sys.exit(f"usage: {sys.argv[0]} PATH/TO/kavlin [--output FILE.png] "
-                 f"[unittest options] (or KAVLIN_BINARY); got {BINARY!r}")
-    unittest.main(argv=[sys.argv[0], *args], verbosity=2)
+    runner.main({"--output": "KAVLIN_SCREENSHOT"})

@@ -1,0 +1,34 @@
+"""Driving a real program's window on a private X display, as a person does.
+
+Stdlib and ctypes only; run with /usr/bin/python3 (Debian's, which also
+sees pyatspi).  Needs the Debian packages that scripts/deps.sh installs:
+xvfb, xdotool, x11-apps (xwd), netpbm (xwdtopnm), dbus, at-spi2-core.
+
+- display:  a private Xvfb and private D-Bus buses, and the programs on them
+- window:   finding a window, pointer and keys, closing it as a window manager
+- pictures: screenshots, exact pixels, PNG files
+- kavlin:   Kavlin's window in numbers (title, places of its controls) and
+            its launcher
+- runner:   the one way a test file is run from the command line
+
+Typical use::
+
+    from kavlintest import kavlin, pictures
+    from kavlintest.display import Display
+
+    with Display() as d:
+        proc = kavlin.launch(d, binary, "ru_RU.UTF-8")
+        win = kavlin.main_window(d, proc)
+        win.click(*kavlin.AFROM_UP)
+        img = pictures.screenshot(win)
+        win.close()
+        assert proc.wait_exit(10) == 0
+
+Nothing here keeps state of its own between calls: a display is an object,
+passed to whatever needs it.
+"""
+
+
+class ToolError(AssertionError):
+    """The X side or a tool did not behave.  An AssertionError, so that a
+    unittest reports it as a failure rather than an error."""

@@ -1,0 +1,152 @@
+"""Screenshots of a window as exact RGB pixels, and what tests do with them.
+
+An Image is (width, height, RGB bytes, row after row); as a named tuple it
+compares, slices and unpacks like the plain tuple it is.  Rectangles are
+(x, y, width, height) in the image's coordinates.
+"""
+
+import struct
+import subprocess
+import time
+import zlib
+from typing import NamedTuple
+
+from kavlintest import ToolError
+from kavlintest.display import require
+
+
+class Image(NamedTuple):
+    width: int
+    height: int
+    data: bytes
+
+
+def screenshot(window):
+    """The window's client area as an Image (xwd's picture of the X window,
+    cut to the window's origin and size when it has them)."""
+    require("xwd")
+    require("xwdtopnm")
+    xwd = subprocess.run(["xwd", "-silent", "-id", str(window.id)],
+                         env=window.display.env(), capture_output=True, timeout=30)
+    if xwd.returncode != 0:
+        raise ToolError(f"xwd failed: {xwd.stderr.decode(errors='replace').strip()}")
+    pnm = subprocess.run(["xwdtopnm"], input=xwd.stdout, capture_output=True,
+                         timeout=30)
+    if pnm.returncode != 0:
+        raise ToolError("xwdtopnm failed")
+    img = parse_ppm(pnm.stdout)
+    if window.origin == (0, 0) and window.size is None:
+        return img
+    x, y = window.origin
+    w, h = window.size or (img.width - x, img.height - y)
+    return crop(img, (x, y, w, h))
+
+
+def parse_ppm(data):
+    """A binary PPM (P6, maxval 255) as an Image."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":          # comment up to end of line
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    magic, w, h, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic != b"P6" or maxval != 255:
+        raise ToolError(f"unexpected image format {magic!r}, maxval {maxval}")
+    pixels = data[pos + 1:pos + 1 + 3 * w * h]   # one whitespace after maxval
+    if len(pixels) != 3 * w * h:
+        raise ToolError("truncated PPM")
+    return Image(w, h, bytes(pixels))
+
+
+def pixel(img, x, y):
+    """(r, g, b) at (x, y)."""
+    w, h, data = img
+    if not (0 <= x < w and 0 <= y < h):
+        raise IndexError(f"({x}, {y}) outside {w}x{h}")
+    i = 3 * (y * w + x)
+    return data[i], data[i + 1], data[i + 2]
+
+
+def pixels(img, rect):
+    """All (x, y, (r, g, b)) inside rect, clipped to the image."""
+    rx, ry, rw, rh = rect
+    w, h, _ = img
+    for y in range(max(ry, 0), min(ry + rh, h)):
+        for x in range(max(rx, 0), min(rx + rw, w)):
+            yield x, y, pixel(img, x, y)
+
+
+def crop(img, rect):
+    """The part of img inside rect, as an Image of its own."""
+    rx, ry, rw, rh = rect
+    w, h, data = img
+    if rx < 0 or ry < 0 or rx + rw > w or ry + rh > h:
+        raise ToolError(f"{rect} reaches outside the {w}x{h} image")
+    rows = [data[3 * (y * w + rx):3 * (y * w + rx + rw)] for y in range(ry, ry + rh)]
+    return Image(rw, rh, b"".join(rows))
+
+
+def changed(a, b):
+    """Set of (x, y) where two same-sized images differ."""
+    if a[:2] != b[:2]:
+        raise ToolError(f"image sizes differ: {a[:2]} vs {b[:2]}")
+    w, h = a[:2]
+    stride, da, db = 3 * w, a[2], b[2]
+    out = set()
+    for y in range(h):
+        ra, rb = da[y * stride:(y + 1) * stride], db[y * stride:(y + 1) * stride]
+        if ra != rb:
+            out.update((x, y) for x in range(w)
+                       if ra[3 * x:3 * x + 3] != rb[3 * x:3 * x + 3])
+    return out
+
+
+def masked(img, rects):
+    """img with every rect painted black, so that parts that change on
+    their own (an animation) drop out of comparisons."""
+    w, h, data = img
+    buf = bytearray(data)
+    for rx, ry, rw, rh in rects:
+        x0, x1 = max(rx, 0), min(rx + rw, w)
+        for y in range(max(ry, 0), min(ry + rh, h)):
+            buf[3 * (y * w + x0):3 * (y * w + x1)] = bytes(3 * (x1 - x0))
+    return Image(w, h, bytes(buf))
+
+
+def wait_stable(window, timeout=10.0, interval=0.1, ignore=()):
+    """A screenshot taken once two in a row, `interval` apart, agree outside
+    the `ignore` rects, i.e. the program has finished painting.  Fails on
+    timeout."""
+    deadline = time.monotonic() + timeout
+    last = masked(screenshot(window), ignore)
+    while True:
+        time.sleep(interval)
+        img = screenshot(window)
+        if masked(img, ignore) == last:
+            return img
+        if time.monotonic() > deadline:
+            raise ToolError(f"window kept changing for {timeout} s")
+        last = masked(img, ignore)
+
+
+def save_png(img, path):
+    """Write an Image as PNG (viewable anywhere; PPM mostly is not)."""
+    w, h, data = img
+    raw = b"".join(b"\0" + data[3 * w * y:3 * w * (y + 1)] for y in range(h))
+
+    def chunk(tag, body):
+        return (struct.pack(">I", len(body)) + tag + body
+                + struct.pack(">I", zlib.crc32(tag + body)))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n"
+                + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw, 6))
+                + chunk(b"IEND", b""))
