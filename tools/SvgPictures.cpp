@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtEndian>
+#include <climits>
+#include <vector>
 
 QImage RenderSvg(const QString &svgFile, QSize size)
 {
@@ -56,6 +58,57 @@ void Put32(QByteArray &out, quint32 v)
     out.append(reinterpret_cast<const char *>(&le), 4);
 }
 
+int Nearest16(int r, int g, int b)
+{
+    int best = 0;
+    long bestDistance = LONG_MAX;
+    for (int k = 0; k < WindowsPalette16.size(); ++k) {
+        const QRgb c = WindowsPalette16[k];
+        const long d = long(r - qRed(c)) * (r - qRed(c)) + long(g - qGreen(c)) * (g - qGreen(c))
+            + long(b - qBlue(c)) * (b - qBlue(c));
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = k;
+        }
+    }
+    return best;
+}
+
+// Floyd-Steinberg onto the 16 colours, the error spread over shown pixels only.
+QImage Dithered16(const QImage &opaque, const QImage &straight)
+{
+    const int w = opaque.width(), h = opaque.height();
+    QImage out(w, h, QImage::Format_Indexed8);
+    out.setColorTable(WindowsPalette16);
+    std::vector<float> err(size_t(w + 2) * 2 * 3, 0.0f);
+    for (int y = 0; y < h; ++y) {
+        float *cur = err.data() + size_t(y % 2) * (w + 2) * 3;
+        float *next = err.data() + size_t((y + 1) % 2) * (w + 2) * 3;
+        std::fill(next, next + (w + 2) * 3, 0.0f);
+        for (int x = 0; x < w; ++x) {
+            if (!Shown(straight.pixel(x, y))) {
+                out.setPixel(x, y, 0);
+                continue;
+            }
+            const QRgb p = opaque.pixel(x, y);
+            float want[3] = {qRed(p) + cur[(x + 1) * 3], qGreen(p) + cur[(x + 1) * 3 + 1],
+                             qBlue(p) + cur[(x + 1) * 3 + 2]};
+            const int k = Nearest16(qBound(0, qRound(want[0]), 255), qBound(0, qRound(want[1]), 255),
+                                    qBound(0, qRound(want[2]), 255));
+            out.setPixel(x, y, uint(k));
+            const QRgb got = WindowsPalette16[k];
+            const float e[3] = {want[0] - qRed(got), want[1] - qGreen(got), want[2] - qBlue(got)};
+            for (int i = 0; i < 3; ++i) {
+                cur[(x + 2) * 3 + i] += e[i] * 7 / 16;
+                next[x * 3 + i] += e[i] * 3 / 16;
+                next[(x + 1) * 3 + i] += e[i] * 5 / 16;
+                next[(x + 2) * 3 + i] += e[i] * 1 / 16;
+            }
+        }
+    }
+    return out;
+}
+
 int RowBytes(int width, int bits)
 {
     return (width * bits + 31) / 32 * 4;
@@ -75,10 +128,10 @@ QByteArray Dib(const QImage &straight, int bits)
                 const QRgb p = straight.pixel(x, y);
                 opaque.setPixel(x, y, Shown(p) ? (p | 0xFF000000u) : 0xFF000000u);
             }
-        // Nearest colours, no dithering: dither noise spoils icons this small.
-        const auto flags = Qt::ThresholdDither | Qt::AvoidDither;
-        indexed = bits == 4 ? opaque.convertToFormat(QImage::Format_Indexed8, WindowsPalette16, flags)
-                            : opaque.convertToFormat(QImage::Format_Indexed8, flags);
+        // 256 colours: the nearest, undithered. The 16 fixed colours have no
+        // blue near the badge's (the nearest is teal): dithering keeps its hue.
+        indexed = bits == 4 ? Dithered16(opaque, straight)
+                            : opaque.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
         palette = indexed.colorTable();
         palette.resize(1 << bits, 0xFF000000u);
     }
