@@ -23,7 +23,7 @@ import time
 import unittest
 
 from kavlintest import kavlin, pictures, runner
-from kavlintest.display import Display, require
+from kavlintest.display import Display
 from kavlintest.kavlin import (AFROM, AFROM_UP, LAMP, LEFT_GRAPH, QUESTION_LINE,
                                RIGHT_GRAPH, START_STOP, TITLE, WALK)
 from kavlintest.window import find_window, park_pointer
@@ -47,11 +47,21 @@ def count(img, rect, hit):
     return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(px))
 
 
+def wine_tool(names):
+    """The first of names on PATH or in Debian's /usr/lib/wine."""
+    for name in names:
+        path = shutil.which(name) or shutil.which(name, path="/usr/lib/wine")
+        if path:
+            return path
+    raise AssertionError(f"none of {names} is installed (scripts/windows installs Wine)")
+
+
 class Wine:
     """A private Wine prefix; programs started in it on a display."""
 
     def __init__(self):
-        require("wine64")
+        self.loader = wine_tool(("wine", "wine64"))
+        self.server = wine_tool(("wineserver", "wineserver64"))
         self.prefix = tempfile.mkdtemp(prefix="kavlin-wine-")
 
     def env(self):
@@ -60,13 +70,13 @@ class Wine:
             "WINEDLLOVERRIDES": "mscoree,mshtml=", "LANG": LOCALE})
 
     def start(self, display, exe):
-        return display.start(["wine64", exe], self.env(), cwd=os.path.dirname(exe))
+        return display.start([self.loader, exe], self.env(), cwd=os.path.dirname(exe))
 
     def shutdown(self):
         # wineserver of this prefix only; then the prefix goes.
         env = self.env()
         env.pop("DISPLAY", None)
-        subprocess.run(["wineserver", "-k"], env=env, timeout=30,
+        subprocess.run([self.server, "-k"], env=env, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.prefix, ignore_errors=True)
 
