@@ -8,6 +8,7 @@ packages=(
     fonts-liberation locales
     xvfb xdotool x11-apps x11-utils netpbm dbus at-spi2-core python3 python3-pyatspi
     desktop-file-utils strace
+    dpkg-dev file appstream
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -15,8 +16,8 @@ for p in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt-get -o DPkg::Lock::Timeout=900 update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 for l in ru_RU.UTF-8 en_US.UTF-8; do

@@ -5,13 +5,29 @@
 #include <algorithm>
 #include <cstdlib>
 
-QString FontFamilyFor(const QString &name)
+QStringList FontFamilyFor(const QString &name)
 {
-    if (name == u"Times" || name == u"Times New Roman" || name == u"Symbol")
-        return QStringLiteral("Liberation Serif");
-    if (name == u"Arial" || name == u"MS Sans Serif")
-        return QStringLiteral("Liberation Sans");
-    return name;
+    const bool serif = name == u"Times" || name == u"Times New Roman" || name == u"Symbol";
+    const bool sans = name == u"Arial" || name == u"MS Sans Serif";
+#ifdef Q_OS_WIN
+    // Windows has the faces themselves; Liberation only where they are
+    // missing (as under Wine). Symbol would need its own code page for the
+    // Greek letters, which are written in Unicode: a Greek serif face instead.
+    if (name == u"Symbol" || name == u"Times")
+        return {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")};
+    if (name == u"MS Sans Serif")
+        return {name, QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")};
+    if (serif)
+        return {name, QStringLiteral("Liberation Serif")};
+    if (sans)
+        return {name, QStringLiteral("Liberation Sans")};
+#else
+    if (serif)
+        return {QStringLiteral("Liberation Serif")};
+    if (sans)
+        return {QStringLiteral("Liberation Sans")};
+#endif
+    return {name};
 }
 
 void Bitmap::SetSize(int width, int height)

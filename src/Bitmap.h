@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,10 @@ constexpr std::uint32_t PixelOf(TColor c)
     return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
-// The fonts the program names, mapped to metric-compatible families that
-// ship with the system, so that no font matcher picks a look-alike.
-QString FontFamilyFor(const QString &name);
+// The fonts the program names, as the families to ask for in order: the
+// metric-compatible Liberation faces that ship with Linux, so that no font
+// matcher picks a look-alike; on Windows the named faces first.
+QStringList FontFamilyFor(const QString &name);
 
 class Bitmap
 {

@@ -6,6 +6,7 @@
 #include "Lamp.h"
 #include "NumText.h"
 #include "PictureBox.h"
+#include "Pictures.h"
 #include "Question.h"
 #include "RichEdit.h"
 
@@ -214,13 +215,13 @@ void TForm1::CreateQuestionPanel()
     const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
     QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
     QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
-    QImage->SetIcon(QIcon(QStringLiteral(":/kavlin.svg")), QSize(48, 48));
+    QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
     QImage->setToolTip(switchHint);
     QImage->setAccessibleName(switchHint);
     QButton3 = Place<SpeedButton>(QPanel, "QButton3", 624, 128, 184, 32);
     QButton3->setText(QStringLiteral("Изменить вопрос"));
     QButton3->setToolTip(switchHint);
-    QButton3->setIcon(QIcon(QStringLiteral(":/swap.svg")));
+    QButton3->setIcon(Picture(QStringLiteral("swap")));
     QButton3->setIconSize(QSize(48, 24));
     QButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QButton3->Spacing = 10;
@@ -245,7 +246,7 @@ void TForm1::CreateQuestionPanel()
     QButton1 = Place<QPushButton>(QPanel, "QButton1", 154, 128, 184, 32, QStringLiteral("Я сразу пойду пешком"));
     QButton2 = Place<QPushButton>(QPanel, "QButton2", 350, 128, 184, 32, QStringLiteral("Понадеюсь на автобус"));
     StartStopButton = Place<GlyphButton>(QPanel, "StartStopButton", 6, 128, 92, 32, QStringLiteral("Рисовать"));
-    StartStopButton->setIcon(QIcon(QStringLiteral(":/play.svg")));
+    StartStopButton->setIcon(Picture(QStringLiteral("play")));
     StartStopButton->setIconSize(QSize(22, 24));
     StartStopButton->Spacing = 0;
     StartStopButton->setToolTip(QStringLiteral("Включить/выключить анимацию графиков"));

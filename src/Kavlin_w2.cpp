@@ -1,6 +1,7 @@
 // Kavlin: narrows down the parameter of a utility function through a short
 // dialogue and animates the family of utility curves still possible.
 #include "Kavlin.h"
+#include "Pictures.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -31,11 +32,16 @@ public:
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // The system's own visual style, as the manifest asks for.
+    QApplication::setStyle(QStringLiteral("windowsvista"));
+#else
     QApplication::setStyle(QStringLiteral("Fusion"));
+#endif
     TApplication app(argc, argv);
     TApplication::setApplicationName(QStringLiteral("Kavlin"));
     TApplication::setDesktopFileName(QStringLiteral("kavlin"));
-    TApplication::setWindowIcon(QIcon(QStringLiteral(":/kavlin.svg")));
+    TApplication::setWindowIcon(Picture(QStringLiteral("kavlin")));
 
     TForm1 Form1;
     Form1.move(Form1.screen()->availableGeometry().center() - Form1.rect().center());

@@ -1,6 +1,7 @@
 #include "Lamp.h"
 
 #include "PictureBox.h"
+#include "Pictures.h"
 
 #include <QIcon>
 #include <QTimer>
@@ -13,7 +14,7 @@ TLamp::TLamp(QWidget *parent)
         auto *lamp = new PictureBox(this);
         lamp->setObjectName(QStringLiteral("ImageLamp%1").arg(k + 1));
         lamp->setGeometry(8, 8, 32, 32);
-        lamp->SetIcon(QIcon(QStringLiteral(":/lamp%1.svg").arg(k + 1)), QSize(32, 32));
+        lamp->SetIcon(Picture(QStringLiteral("lamp%1").arg(k + 1)), QSize(32, 32));
         lamp->setVisible(k == 0);
         Frames[k] = lamp;
     }

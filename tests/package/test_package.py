@@ -1,0 +1,150 @@
+"""The Debian package, as a teacher would install it on a lab machine.
+
+Usage: PYTHONPATH=tests /usr/bin/python3 test_package.py --build-dir BUILD
+--source-dir SOURCE [unittest options]; KAVLIN_SANITIZE names the build's
+sanitizers, if any.
+
+Makes the package with cpack from the build, checks its control data and its
+file list, unpacks it into a scratch root (dpkg -x), validates the metainfo
+and the desktop entry, and starts the unpacked program on a private Xvfb
+under strace: its window comes up whole (pictures included, which needs the
+packaged dependencies only) and nothing under the source or build tree is
+touched.  Sanitizer builds are skipped: their programs need the sanitizer
+runtimes, which a package does not declare.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+from kavlintest import kavlin, pictures, runner
+from kavlintest.display import Display, require
+from kavlintest.window import find_window, park_pointer
+
+XML_LANG = "{http://www.w3.org/XML/1998/namespace}lang"
+
+
+def run(*argv, **kw):
+    return subprocess.run(argv, capture_output=True, text=True, timeout=300, **kw)
+
+
+def cmake_cache(build_dir, name):
+    with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            m = re.match(rf"{re.escape(name)}:[A-Z]+=(.*)$", line.rstrip("\n"))
+            if m:
+                return m.group(1)
+    return None
+
+
+class Package(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if os.environ.get("KAVLIN_SANITIZE"):
+            raise unittest.SkipTest("sanitizer build: the package is made from the plain build")
+        for tool in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "appstreamcli",
+                     "desktop-file-validate", "strace"):
+            require(tool)
+        cls.build = os.path.realpath(os.environ["KAVLIN_BUILD_DIR"])
+        cls.source = os.path.realpath(os.environ["KAVLIN_SOURCE_DIR"])
+        cls.app_id = cmake_cache(cls.build, "KAVLIN_APP_ID")
+        with open(os.path.join(cls.build, "CPackConfig.cmake"), encoding="utf-8") as f:
+            cls.version = re.search(r'set\(CPACK_PACKAGE_VERSION "([^"]+)"\)', f.read()).group(1)
+        cls.scratch = tempfile.mkdtemp(prefix="kavlin-package-")
+        out = os.path.join(cls.scratch, "out")
+        r = run("cpack", "--config", os.path.join(cls.build, "CPackConfig.cmake"),
+                "-G", "DEB", "-B", out)
+        if r.returncode != 0:
+            shutil.rmtree(cls.scratch)
+            raise AssertionError(f"cpack failed:\n{r.stdout}{r.stderr}")
+        cls.deb = os.path.join(out, f"kavlin_{cls.version}_amd64.deb")
+        cls.root = os.path.join(cls.scratch, "root")
+        subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True, timeout=60)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def field(self, name):
+        return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
+
+    def test_control_data(self):
+        self.assertEqual(self.field("Package"), "kavlin")
+        self.assertEqual(self.field("Version"), self.version)
+        self.assertEqual(self.field("Architecture"), "amd64")
+        self.assertTrue(self.field("Maintainer"))
+        self.assertTrue(self.field("Description"))
+        depends = {re.match(r"[\w.+-]+", d.strip()).group(0): d.strip()
+                   for d in self.field("Depends").split(",")}
+        self.assertIn("fonts-liberation", depends)
+        self.assertIn("libqt6svg6", depends, "the SVG icon engine is a plugin shlibdeps cannot see")
+        # Computed from the binary: versioned, and the libraries it links.
+        for lib in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
+            self.assertIn(lib, depends)
+            self.assertRegex(depends[lib], r"\(>= [^)]+\)")
+
+    def test_file_list(self):
+        listing = run("dpkg-deb", "-c", self.deb).stdout.splitlines()
+        files = sorted(line.split()[-1] for line in listing if not line.startswith("d"))
+        self.assertEqual(files, sorted([
+            "./usr/bin/kavlin",
+            "./usr/share/applications/kavlin.desktop",
+            "./usr/share/icons/hicolor/scalable/apps/kavlin.svg",
+            f"./usr/share/metainfo/{self.app_id}.metainfo.xml",
+        ]))
+        program = [line for line in listing if line.endswith(" ./usr/bin/kavlin")][0]
+        self.assertTrue(program.startswith("-rwxr-xr-x root/root"), program)
+
+    def test_metainfo_and_desktop_entry_validate(self):
+        metainfo = os.path.join(self.root, "usr/share/metainfo", f"{self.app_id}.metainfo.xml")
+        desktop = os.path.join(self.root, "usr/share/applications/kavlin.desktop")
+        r = run("appstreamcli", "validate", "--no-net", "--strict", metainfo)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertNotRegex(r.stdout, r"(?m)^[EWI]: ", "issues beyond pedantic ones")
+        r = run("desktop-file-validate", desktop)
+        self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
+
+        component = ET.parse(metainfo).getroot()
+        self.assertEqual(component.get("type"), "desktop-application")
+        self.assertEqual(component.findtext("id"), self.app_id)
+        for tag in ("name", "summary"):
+            langs = {e.get(XML_LANG) for e in component.findall(tag)}
+            self.assertEqual(langs, {None, "ru"}, tag)
+        self.assertEqual(component.findtext("launchable[@type='desktop-id']"), "kavlin.desktop")
+        self.assertTrue(component.findtext("screenshots/screenshot[@type='default']/image"))
+        self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
+        self.assertEqual(component.findtext("provides/binary"), "kavlin")
+
+    def test_installed_program_starts_from_installed_files_only(self):
+        program = os.path.join(self.root, "usr/bin/kavlin")
+        work = os.path.join(self.scratch, "cwd")
+        os.makedirs(work, exist_ok=True)
+        trace = os.path.join(self.scratch, "trace")
+        with Display() as d:
+            proc = kavlin.launch(d, program, "ru_RU.UTF-8", cwd=work,
+                                 prefix=("strace", "-f", "-qq", "-e", "trace=%file",
+                                         "-o", trace, "--"))
+            # proc is strace; the window belongs to its child.
+            win = find_window(d, kavlin.TITLE, owner=proc.pid, timeout=30)
+            park_pointer(d)
+            img = pictures.wait_stable(win, ignore=[kavlin.LAMP])
+            self.assertEqual((img.width, img.height), kavlin.CLIENT_SIZE)
+            # The question badge is an SVG: drawn only if QtSvg's icon engine
+            # came along with the package's dependencies.
+            badge = {px for _, _, px in pictures.pixels(img, kavlin.QUESTION_PICTURE)}
+            self.assertGreater(len(badge), 20, "the question picture is missing")
+            win.close()
+            self.assertEqual(proc.wait_exit(10), 0, proc.output())
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            touched = [line.strip() for line in f
+                       if self.source in line or self.build in line]
+        self.assertEqual(touched[:5], [], f"{len(touched)} calls reached the source or build tree")
+
+
+if __name__ == "__main__":
+    runner.main({"--build-dir": "KAVLIN_BUILD_DIR", "--source-dir": "KAVLIN_SOURCE_DIR"},
+                program=False)

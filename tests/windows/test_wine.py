@@ -1,0 +1,193 @@
+"""kavlin.exe under Wine on a private Xvfb, driven as a person drives it.
+
+Usage: PYTHONPATH=tests /usr/bin/python3 test_wine.py PATH/TO/kavlin.exe
+[--screenshot PNG] [unittest options].  Run by scripts/windows.
+
+Wine gets a prefix of its own (created on the first start, which is slow),
+no debug output, and no Mono or Gecko to ask for.  Two starts:
+
+1. the window appears with its caption and an 826 x 546 client area; a
+   click on the upper arrow of a2 from changes the edit (against a picture
+   taken in the same run); an answer changes the question; "Рисовать"
+   animates both graphs (blue and green); closing the window as a window
+   manager does while the animation runs ends the process with exit code 0
+   within 5 s;
+2. the same close at rest.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from kavlintest import kavlin, pictures, runner
+from kavlintest.display import Display
+from kavlintest.kavlin import (AFROM, AFROM_UP, LAMP, LEFT_GRAPH, QUESTION_LINE,
+                               RIGHT_GRAPH, START_STOP, TITLE, WALK)
+from kavlintest.window import find_window, park_pointer
+
+LOCALE = "ru_RU.UTF-8"
+CLOSE_LIMIT = 5.0       # Wine's own shutdown takes about 2 s of it
+FIRST_START_LIMIT = 120  # the first start also creates the prefix
+
+
+def blue(px):
+    r, g, b = px
+    return b >= 150 and r < 90 and g < 90
+
+
+def green(px):
+    r, g, b = px
+    return g >= 150 and r < 90 and b < 90
+
+
+def count(img, rect, hit):
+    return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(px))
+
+
+def wine_tool(names):
+    """The first of names on PATH or in Debian's /usr/lib/wine."""
+    for name in names:
+        path = shutil.which(name) or shutil.which(name, path="/usr/lib/wine")
+        if path:
+            return path
+    raise AssertionError(f"none of {names} is installed (scripts/windows installs Wine)")
+
+
+class Wine:
+    """A private Wine prefix; programs started in it on a display."""
+
+    def __init__(self):
+        self.loader = wine_tool(("wine", "wine64"))
+        self.server = wine_tool(("wineserver", "wineserver64"))
+        self.prefix = tempfile.mkdtemp(prefix="kavlin-wine-")
+
+    def env(self):
+        return kavlin.program_env(LOCALE, {
+            "WINEPREFIX": self.prefix, "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=", "LANG": LOCALE})
+
+    def start(self, display, exe):
+        return display.start([self.loader, exe], self.env(), cwd=os.path.dirname(exe))
+
+    def shutdown(self):
+        # wineserver of this prefix only; then the prefix goes.
+        env = self.env()
+        env.pop("DISPLAY", None)
+        subprocess.run([self.server, "-k"], env=env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+def settle(win, rect, before, timeout=10.0):
+    """A picture of win once `rect` differs from `before`'s, or the last one
+    taken when it never does."""
+    deadline = time.monotonic() + timeout
+    while True:
+        img = pictures.screenshot(win)
+        if pictures.crop(img, rect) != pictures.crop(before, rect) or time.monotonic() > deadline:
+            return img
+        time.sleep(0.1)
+
+
+def close_timed(win, proc):
+    t0 = time.monotonic()
+    win.close()
+    code = proc.wait_exit(30)
+    return code, time.monotonic() - t0
+
+
+class UnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.exe = os.path.realpath(kavlin.binary())
+        cls.wine = Wine()
+        cls.seen = {}
+        try:
+            with Display() as d:
+                cls.first_start(d)
+                cls.second_start(d)
+        finally:
+            cls.wine.shutdown()
+
+    @classmethod
+    def first_start(cls, d):
+        s = cls.seen
+        t0 = time.monotonic()
+        proc = cls.wine.start(d, cls.exe)
+        # The window belongs to a Wine process, not necessarily to this one.
+        win = find_window(d, TITLE, owner=proc.pid, timeout=FIRST_START_LIMIT)
+        s["first_start"] = time.monotonic() - t0
+        s["title"] = win.name()
+        park_pointer(d)
+        start = pictures.wait_stable(win, ignore=[LAMP], timeout=30)
+        s["size"] = (start.width, start.height)
+
+        win.click(*AFROM_UP)
+        park_pointer(d)
+        after_arrow = settle(win, AFROM, start)
+        s["edit_changed"] = pictures.crop(after_arrow, AFROM) != pictures.crop(start, AFROM)
+
+        before = pictures.wait_stable(win, ignore=[LAMP])
+        win.click(*WALK)
+        park_pointer(d)
+        after_answer = settle(win, QUESTION_LINE, before)
+        s["question_changed"] = pictures.crop(after_answer, QUESTION_LINE) != pictures.crop(before, QUESTION_LINE)
+
+        win.click(*START_STOP)
+        park_pointer(d)
+        deadline = time.monotonic() + 20
+        while True:
+            img = pictures.screenshot(win)
+            s["graphs"] = {side: (count(img, rect, blue), count(img, rect, green))
+                           for side, rect in (("left", LEFT_GRAPH), ("right", RIGHT_GRAPH))}
+            if all(b and g for b, g in s["graphs"].values()) or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        later = pictures.screenshot(win)
+        s["still_animating"] = pictures.crop(later, LEFT_GRAPH) != pictures.crop(img, LEFT_GRAPH)
+        shot = os.environ.get("KAVLIN_SCREENSHOT")
+        if shot:
+            pictures.save_png(later, shot)
+        s["close_animating"] = close_timed(win, proc)
+
+    @classmethod
+    def second_start(cls, d):
+        t0 = time.monotonic()
+        proc = cls.wine.start(d, cls.exe)
+        win = find_window(d, TITLE, owner=proc.pid, timeout=60)
+        cls.seen["second_start"] = time.monotonic() - t0
+        pictures.wait_stable(win, ignore=[LAMP], timeout=30)
+        cls.seen["close_at_rest"] = close_timed(win, proc)
+        print(f"\nstart under Wine: {cls.seen['first_start']:.1f} s with a new prefix, "
+              f"{cls.seen['second_start']:.1f} s after; close: "
+              f"{cls.seen['close_animating'][1]:.1f} s animating, "
+              f"{cls.seen['close_at_rest'][1]:.1f} s at rest", flush=True)
+
+    def test_window_caption_and_client_area(self):
+        self.assertEqual(self.seen["title"], TITLE)
+        self.assertEqual(self.seen["size"], kavlin.CLIENT_SIZE)
+
+    def test_arrow_changes_the_edit(self):
+        self.assertTrue(self.seen["edit_changed"])
+
+    def test_answer_changes_the_question(self):
+        self.assertTrue(self.seen["question_changed"])
+
+    def test_animation_draws_both_graphs(self):
+        for side, (b, g) in self.seen["graphs"].items():
+            self.assertGreater(b, 0, f"no blue in the {side} graph")
+            self.assertGreater(g, 0, f"no green in the {side} graph")
+        self.assertTrue(self.seen["still_animating"])
+
+    def test_close_ends_with_code_0_in_time(self):
+        for when in ("close_animating", "close_at_rest"):
+            code, seconds = self.seen[when]
+            self.assertEqual(code, 0, when)
+            self.assertLess(seconds, CLOSE_LIMIT, when)
+
+
+if __name__ == "__main__":
+    runner.main({"--screenshot": "KAVLIN_SCREENSHOT"})

@@ -1,0 +1,45 @@
+// Renders the SVG pictures for a build without QtSvg.
+//   kavlin_pictures png PICTURE.svg OUTDIR   PICTURE.png, PICTURE@2x.png, PICTURE@3x.png
+//   kavlin_pictures ico PICTURE.svg OUT.ico  the twelve-image Windows icon
+#include "SvgPictures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QSvgRenderer>
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4 || (args[1] != u"png" && args[1] != u"ico")) {
+        std::fprintf(stderr, "usage: kavlin_pictures png|ico PICTURE.svg OUT\n");
+        return 2;
+    }
+    const QString svg = args[2];
+    if (!QSvgRenderer(svg).isValid()) {
+        std::fprintf(stderr, "kavlin_pictures: cannot read %s\n", qPrintable(svg));
+        return 1;
+    }
+    if (args[1] == u"ico") {
+        QSaveFile file(args[3]);
+        if (!file.open(QIODevice::WriteOnly) || file.write(IconFile(svg)) < 0 || !file.commit()) {
+            std::fprintf(stderr, "kavlin_pictures: cannot write %s\n", qPrintable(args[3]));
+            return 1;
+        }
+        return 0;
+    }
+    const QSize natural = QSvgRenderer(svg).defaultSize();
+    const QString base = QFileInfo(svg).completeBaseName();
+    QDir().mkpath(args[3]);
+    for (int density : PictureDensities) {
+        const QString out = QDir(args[3]).filePath(base + DensitySuffix(density) + QStringLiteral(".png"));
+        if (!RenderSvg(svg, natural * density).save(out, "PNG")) {
+            std::fprintf(stderr, "kavlin_pictures: cannot write %s\n", qPrintable(out));
+            return 1;
+        }
+    }
+    return 0;
+}
