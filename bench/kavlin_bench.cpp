@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +57,8 @@ Stats Summary(std::vector<double> t)
 // A piece of work timed run by run.
 struct Series
 {
+    explicit Series(std::function<void(int)> run) : Run(std::move(run)) {}
+
     std::function<void(int)> Run;
     std::vector<double> Samples; // microseconds
     int Done = 0;
