@@ -57,7 +57,9 @@ Stats Summary(std::vector<double> t)
 // A piece of work timed run by run.
 struct Series
 {
-    explicit Series(std::function<void(int)> run) : Run(std::move(run)) {}
+    explicit Series(std::function<void(int)> run)
+        : Run(std::move(run))
+    {}
 
     std::function<void(int)> Run;
     std::vector<double> Samples; // microseconds
@@ -111,7 +113,8 @@ int main(int argc, char **argv)
     area.Generate(-1, 1); // the widest interval: 65 values of a
     QImage leftPicture, rightPicture;
     TGraphs graphs(leftPicture, rightPicture, {400, 320}, 1);
-    const Bitmap *layers[] = {&graphs.CurveLayer(), &graphs.LeftMarkLayer(), &graphs.PointLayer(), &graphs.RightMarkLayer()};
+    const Bitmap *layers[] = {&graphs.CurveLayer(), &graphs.LeftMarkLayer(), &graphs.PointLayer(),
+                              &graphs.RightMarkLayer()};
 
     // The floor: the four layers' bytes copied once.
     std::vector<std::vector<unsigned char>> copies;
@@ -182,7 +185,8 @@ int main(int argc, char **argv)
     const Stats numberText = Summary(numberTextRuns.Samples);
 
     const double fl = floor.Median;
-    std::printf("kavlin_bench: 400x320 layers, %d timed runs of each, in turns, after %d untimed (microseconds)\n\n", n, warmup);
+    std::printf("kavlin_bench: 400x320 layers, %d timed runs of each, in turns, after %d untimed (microseconds)\n\n", n,
+                warmup);
     std::printf("  %-44s %9s %9s %9s %8s %8s\n", "", "median", "p10", "p90", "x floor", "p10 x");
     Row("floor: memcpy of the 4 layers once", floor, floor);
     std::printf("  %-44s (%zu bytes, %.2f GB/s)\n", "", bytes, double(bytes) / (fl * 1e3));
@@ -197,14 +201,15 @@ int main(int argc, char **argv)
         int Count;
         Stats S;
     };
-    std::printf("  (the step merges %lld of the picture's %d pixels on the left, in %zu rectangles)\n",
-                [&] {
-                    long long n = 0;
-                    for (const QRect &r : stepPixels)
-                        n += qint64(r.width()) * r.height();
-                    return n;
-                }(),
-                400 * 320, stepPixels.size());
+    std::printf(
+        "  (the step merges %lld of the picture's %d pixels on the left, in %zu rectangles)\n",
+        [&] {
+            long long n = 0;
+            for (const QRect &r : stepPixels)
+                n += qint64(r.width()) * r.height();
+            return n;
+        }(),
+        400 * 320, stepPixels.size());
     const Piece pieces[] = {
         {"marker: wipe the last, dots, \"P\", number", 2, marker},
         {"point (Ellipse)", 1, point},
@@ -216,20 +221,23 @@ int main(int argc, char **argv)
     for (const Piece &p : pieces) {
         const double total = p.Count * p.S.Median;
         sum += total;
-        std::printf("  %-44s %d x %7.1f = %8.1f  (%4.1f%% of the step)\n", p.What, p.Count, p.S.Median, total, 100 * total / step.Median);
+        std::printf("  %-44s %d x %7.1f = %8.1f  (%4.1f%% of the step)\n", p.What, p.Count, p.S.Median, total,
+                    100 * total / step.Median);
     }
     std::printf("  %-44s %18.1f  (measured step %.1f)\n", "sum of the pieces", sum, step.Median);
 
     const double stepsPerSecond = 1e6 / (25000 + step.Median);
     std::printf("\n  Animation: 25 ms pause + %.3f ms step = %.3f ms a step -> %.2f steps/s (aim 40: %.1f%% of it)\n",
                 step.Median / 1000, 25 + step.Median / 1000, stepsPerSecond, 100 * stepsPerSecond / 40);
-    std::printf("  PaintStep within 2x the floor: %s (%.2fx)\n", step.Median <= 2 * fl ? "yes" : "NO", step.Median / fl);
+    std::printf("  PaintStep within 2x the floor: %s (%.2fx)\n", step.Median <= 2 * fl ? "yes" : "NO",
+                step.Median / fl);
     std::printf("  ComposeLayers within 0.5x the floor: %s (%.2fx)\n", compose.Median <= 0.5 * fl ? "yes" : "NO",
                 compose.Median / fl);
 
     // The animation as it runs: a live painter handing its steps to this
     // thread's event loop, counted over a few seconds.
-    const int seconds = qEnvironmentVariableIsSet("KAVLIN_BENCH_SECONDS") ? qEnvironmentVariableIntValue("KAVLIN_BENCH_SECONDS") : 10;
+    const int seconds =
+        qEnvironmentVariableIsSet("KAVLIN_BENCH_SECONDS") ? qEnvironmentVariableIntValue("KAVLIN_BENCH_SECONDS") : 10;
     PictureBox liveLeft, liveRight;
     liveLeft.resize(400, 320);
     liveRight.resize(400, 320);
@@ -245,7 +253,8 @@ int main(int argc, char **argv)
     QTimer::singleShot(500 + seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const double achieved = painted / double(seconds);
-    std::printf("  Live animation over %d s: %.2f steps/s, %.1f%% of the %.2f that 25 ms plus the step allow (goal: within 5%%)\n",
+    std::printf("  Live animation over %d s: %.2f steps/s, %.1f%% of the %.2f that 25 ms plus the step allow (goal: "
+                "within 5%%)\n",
                 seconds, achieved, 100 * achieved / stepsPerSecond, stepsPerSecond);
     live.Terminate();
     return 0;

@@ -100,7 +100,8 @@ void Bitmap::LineTo(int x, int y)
 
 void Bitmap::Ellipse(int x1, int y1, int x2, int y2)
 {
-    const QRect box = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    const QRect box =
+        QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
     QPainter p(&Image);
     if (Brush.Solid)
         p.setBrush(QColor::fromRgb(PixelOf(Brush.Color)));
@@ -176,7 +177,8 @@ void Bitmap::Draw(int x, int y, const Bitmap &src)
     const std::uint32_t key = PixelOf(src.TransparentColor) & 0xFFFFFFu;
     for (int row = target.top(); row <= target.bottom(); ++row) {
         auto *to = reinterpret_cast<std::uint32_t *>(Image.scanLine(row)) + target.left();
-        const auto *from = reinterpret_cast<const std::uint32_t *>(src.Image.constScanLine(row - y)) + (target.left() - x);
+        const auto *from =
+            reinterpret_cast<const std::uint32_t *>(src.Image.constScanLine(row - y)) + (target.left() - x);
         const int n = target.width();
         if (!src.Transparent) {
             std::copy(from, from + n, to);

@@ -58,15 +58,18 @@ public:
     bool Transparent = false;
     TColor TransparentColor = clWhite;
 
-    struct {
+    struct
+    {
         TColor Color = clBlack;
         TPenStyle Style = psSolid;
     } Pen;
-    struct {
+    struct
+    {
         TColor Color = clWhite;
         bool Solid = true;
     } Brush;
-    struct {
+    struct
+    {
         QString Name = QStringLiteral("MS Sans Serif");
         int Size = 8; // points
         int Style = 0;

@@ -121,8 +121,8 @@ void DrawGlyphAndCaption(QPainter &p, const QAbstractButton *button, const QStyl
     button->icon().paint(&p, glyphRect, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
     const QRect captionRect(glyphRect.right() + 1 + spacing, box.top(), box.right() - glyphRect.right() - spacing,
                             box.height());
-    style->drawItemText(&p, captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, opt.palette,
-                        enabled, caption, QPalette::ButtonText);
+    style->drawItemText(&p, captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, opt.palette, enabled,
+                        caption, QPalette::ButtonText);
 }
 
 } // namespace

@@ -107,7 +107,8 @@ void DrawAxes(Bitmap &layer, bool ExpectedUtility)
     }
     moveTo(0, H - 20);
     lineTo(W, H - 20);
-    for (const QPoint end : {QPoint(W - 15, H - 23), QPoint(W - 15, H - 17), QPoint(W - 13, H - 21), QPoint(W - 13, H - 19)}) {
+    for (const QPoint end :
+         {QPoint(W - 15, H - 23), QPoint(W - 15, H - 17), QPoint(W - 13, H - 21), QPoint(W - 13, H - 19)}) {
         moveTo(W, H - 20);
         lineTo(end.x(), end.y());
     }
@@ -167,10 +168,11 @@ void ComposeRowSse2(std::uint32_t *__restrict to, const std::uint32_t *__restric
 #define KAVLIN_AVX2 1
 // The same, eight pixels at a time, on processors that have AVX2.
 __attribute__((target("avx2"))) void ComposeRowAvx2(std::uint32_t *__restrict to, const std::uint32_t *__restrict a,
-                                                   const std::uint32_t *__restrict b, int n, std::uint32_t key1,
-                                                   std::uint32_t key2)
+                                                    const std::uint32_t *__restrict b, int n, std::uint32_t key1,
+                                                    std::uint32_t key2)
 {
-    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), k1 = _mm256_set1_epi32(int(key1)), k2 = _mm256_set1_epi32(int(key2));
+    const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), k1 = _mm256_set1_epi32(int(key1)),
+                  k2 = _mm256_set1_epi32(int(key2));
     // Two blocks of eight a turn keep more loads in flight.
     int k = 0;
     for (; k + 16 <= n; k += 16) {

@@ -11,8 +11,7 @@ TInterval::TInterval(const TBoundText &from, const TBoundText &to, QChar separat
     : FFrom(from)
     , FTo(to)
     , FSeparator(separator)
-{
-}
+{}
 
 TInterval::TBoundText TInterval::Written(double value) const
 {

@@ -20,7 +20,9 @@ public:
     static constexpr long double Step = 0.05L;
 
     // [-1, 1], as the dialogue starts.
-    TInterval() : TInterval(-1, 1) {}
+    TInterval()
+        : TInterval(-1, 1)
+    {}
     // The bounds written as given, unrounded; -1 <= from <= to <= 1.
     TInterval(double from, double to, QChar separator = DecimalSeparator());
 

@@ -157,24 +157,25 @@ void TForm1::CreateFormula()
                                                   QStringLiteral("   ω           ω                  ω  "), formula);
     Label_FunctionType3 =
         FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType3", 8, 13, 361, 12, QStringLiteral("2"), small);
-    Label_FunctionType4 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType4", 8, 24, 361, 12,
-                                                  QStringLiteral("              2                               2 "), small);
+    Label_FunctionType4 =
+        FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType4", 8, 24, 361, 12,
+                                QStringLiteral("              2                               2 "), small);
     PlaceFormulaGlyphs();
     Label_FunctionType->setAccessibleName(QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
 }
 
 void TForm1::CreatePrecision()
 {
-    Label_Precision = AutoLabel(GroupBoxR, "Label_Precision", 31, 17, QStringLiteral("0"),
-                                FormFont(QStringLiteral("Arial"), 16));
+    Label_Precision =
+        AutoLabel(GroupBoxR, "Label_Precision", 31, 17, QStringLiteral("0"), FormFont(QStringLiteral("Arial"), 16));
     LabelRho = AutoLabel<SymbolLabel>(GroupBoxR, "LabelRho", 8, 12, QStringLiteral("ρ="),
                                       FormFont(QStringLiteral("Symbol"), 19, false, true));
 }
 
 void TForm1::CreateInterval()
 {
-    LabelA = AutoLabel(GroupBoxA, "LabelA", 72, -4, QStringLiteral("a"), FormFont(QStringLiteral("Arial"), 16, true),
-                       true);
+    LabelA =
+        AutoLabel(GroupBoxA, "LabelA", 72, -4, QStringLiteral("a"), FormFont(QStringLiteral("Arial"), 16, true), true);
     Label_Afrom = AutoLabel(GroupBoxA, "Label_Afrom", 8, 18, QStringLiteral("a    от"), font());
     Label_Ato = AutoLabel(GroupBoxA, "Label_Ato", 144, 18, QStringLiteral("a    до"), font());
     const QFont index = FormFont(QStringLiteral("MS Sans Serif"), 8);
@@ -427,8 +428,7 @@ void TForm1::BoldNumbers(RichEdit *Edit)
     }
 }
 
-template <class Action>
-void TForm1::Answer(Action action)
+template <class Action> void TForm1::Answer(Action action)
 {
     const bool wasDrawing = Drawing;
     // Disabling the focused button passes the focus on; it comes back after.

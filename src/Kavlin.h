@@ -51,38 +51,38 @@ public:
     ~TForm1() override;
 
     // Top row.
-    GroupBox *GroupBoxU;                 // the header formula U(ω) = a₂ω² + (1 − a₂)ω
-    QLabel *Label_FunctionType;          // the formula's Latin letters and signs
-    SymbolLabel *Label_FunctionType2;    // its ω letters
-    SymbolLabel *Label_FunctionType3;    // its exponent 2
-    SymbolLabel *Label_FunctionType4;    // its indices 2
-    TLamp *ImageLamp;                    // the blinking lamp, decoration only
-    GroupBox *GroupBoxR;                 // the precision
-    SymbolLabel *LabelRho;               // "ρ="
-    QLabel *Label_Precision;             // the precision's number
-    GroupBox *GroupBoxA;                 // the parameter interval
-    QLabel *LabelA;                      // the bold a of the group's title
-    QLabel *Label_Afrom, *Label_Ato;     // "a₂ от", "a₂ до" before the edits
-    QLabel *Label_Afrom2, *Label_Ato2;   // their indices 2
-    QLineEdit *Afrom, *Ato;              // the interval's bounds
-    UpDown *UpDownAfrom, *UpDownAto;     // move a bound by 0,05
+    GroupBox *GroupBoxU; // the header formula U(ω) = a₂ω² + (1 − a₂)ω
+    QLabel *Label_FunctionType; // the formula's Latin letters and signs
+    SymbolLabel *Label_FunctionType2; // its ω letters
+    SymbolLabel *Label_FunctionType3; // its exponent 2
+    SymbolLabel *Label_FunctionType4; // its indices 2
+    TLamp *ImageLamp; // the blinking lamp, decoration only
+    GroupBox *GroupBoxR; // the precision
+    SymbolLabel *LabelRho; // "ρ="
+    QLabel *Label_Precision; // the precision's number
+    GroupBox *GroupBoxA; // the parameter interval
+    QLabel *LabelA; // the bold a of the group's title
+    QLabel *Label_Afrom, *Label_Ato; // "a₂ от", "a₂ до" before the edits
+    QLabel *Label_Afrom2, *Label_Ato2; // their indices 2
+    QLineEdit *Afrom, *Ato; // the interval's bounds
+    UpDown *UpDownAfrom, *UpDownAto; // move a bound by 0,05
 
     // Middle row.
-    QFrame *UtilLeft, *UtilRight;        // the graphs' sunken frames
-    PictureBox *UtilLeftImage1;          // the utility graph
-    PictureBox *UtilRightImage1;         // the expected-utility graph
+    QFrame *UtilLeft, *UtilRight; // the graphs' sunken frames
+    PictureBox *UtilLeftImage1; // the utility graph
+    PictureBox *UtilRightImage1; // the expected-utility graph
 
     // Bottom row.
-    QFrame *QPanel;                      // the question panel
-    ShapeBox *QShape;                    // its background
-    RichEdit *QDescr;                    // the question's description
-    BevelLine *Bevel1;                   // the rule under the description
-    RichEdit *QQuest;                    // the question line
-    PictureBox *QImage;                  // switch the question (picture)
-    QPushButton *QButton1;               // answer: walk
-    QPushButton *QButton2;               // answer: bus
-    SpeedButton *QButton3;               // switch the question
-    GlyphButton *StartStopButton;        // start or pause the graphs
+    QFrame *QPanel; // the question panel
+    ShapeBox *QShape; // its background
+    RichEdit *QDescr; // the question's description
+    BevelLine *Bevel1; // the rule under the description
+    RichEdit *QQuest; // the question line
+    PictureBox *QImage; // switch the question (picture)
+    QPushButton *QButton1; // answer: walk
+    QPushButton *QButton2; // answer: bus
+    SpeedButton *QButton3; // switch the question
+    GlyphButton *StartStopButton; // start or pause the graphs
 
     // The area the controls cover, from the client area's top-left corner.
     static constexpr int ContentWidth = 820;

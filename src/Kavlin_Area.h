@@ -8,7 +8,7 @@
 
 struct TAreaPoint
 {
-    double A;   // parameter value
+    double A; // parameter value
     double Key; // random sort key in [0, 1)
 };
 

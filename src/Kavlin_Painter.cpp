@@ -9,7 +9,8 @@ TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TA
     : LeftImage(leftImage)
     , RightImage(rightImage)
     , Area(area)
-    , FGraphs(leftImage->PictureForWrite(), rightImage->PictureForWrite(), leftImage->size(), leftImage->devicePixelRatioF())
+    , FGraphs(leftImage->PictureForWrite(), rightImage->PictureForWrite(), leftImage->size(),
+              leftImage->devicePixelRatioF())
 {
     connect(LeftImage, &PictureBox::RatioChanged, this, &TPainterThread::MatchDensity);
     // The lowest priority above idle.
@@ -135,7 +136,8 @@ void TPainterThread::RunPendingStep()
             return;
     }
     // Release the painter however the step ends, or it would wait forever.
-    struct Done {
+    struct Done
+    {
         TPainterThread *t;
         ~Done()
         {

@@ -15,8 +15,7 @@
 // The texts depend on every bit of the intermediate results: a compiler whose
 // long double is not the x87 80-bit type (MSVC, ARM) would quietly write
 // other numbers.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the 80-bit x87 extended type");
+static_assert(std::numeric_limits<long double>::digits == 64, "long double must be the 80-bit x87 extended type");
 
 // Raised when a text is not a number the program could have written.
 class EConvertError : public std::runtime_error

@@ -6,8 +6,7 @@
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
-{
-}
+{}
 
 int PictureBox::PixelWidth() const
 {
@@ -38,7 +37,9 @@ void PictureBox::PictureChanged(const std::vector<QRect> &pixels)
         all |= r;
     // Every layout pixel that holds a changed device pixel.
     const qreal ratio = FPicture.devicePixelRatio();
-    update(ratio == 1 ? all : QRectF(all.x() / ratio, all.y() / ratio, all.width() / ratio, all.height() / ratio).toAlignedRect());
+    update(ratio == 1
+               ? all
+               : QRectF(all.x() / ratio, all.y() / ratio, all.width() / ratio, all.height() / ratio).toAlignedRect());
 }
 
 void PictureBox::SetIcon(const QIcon &icon, QSize natural)

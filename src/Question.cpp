@@ -39,6 +39,8 @@ QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
 {
     QuestionTexts q;
     q.SurePoint = 0.5;
+    // A source line for each line of the text.
+    // clang-format off
     q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
         + QStringLiteral("- это займёт 45 минут, а можно добраться на автобусе. ")
         + QStringLiteral("Время в пути на автобусе составит 15 минут.") + LineBreak
@@ -48,6 +50,7 @@ QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
         + QStringLiteral("придётся идти пешком.   ")
         + QStringLiteral("Таким образом, возможны 3 исхода: пойти пешком - 45 минут; подождать автобус,") + LineBreak
         + QStringLiteral("если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.");
+    // clang-format on
 
     const long double cases = 100 - static_cast<long double>(MidUtility(aFrom, aTo, 0.5)) * 100;
     // "выберите" (sic, for "выберете"): the original program's text, kept on purpose.
@@ -79,6 +82,8 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
     const double R = double(30 - static_cast<long double>(Wt));
     const auto num = [separator](double x) { return FloatToStr(RoundTo(x, -1), separator); };
 
+    // A source line for each line of the text.
+    // clang-format off
     q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
         + QStringLiteral("- это займёт ") + num(T) + QStringLiteral(" минут, а можно добраться на автобусе. ")
         + QStringLiteral("Время в пути на автобусе составит ") + num(R) + QStringLiteral(" минут.") + LineBreak
@@ -92,6 +97,7 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
         + QStringLiteral(" = ") + num(30) + QStringLiteral(" минут, ")
         + QStringLiteral("а если его отменят, то за ") + num(Wt) + QStringLiteral(" + ") + num(T)
         + QStringLiteral(" = 1 час.");
+    // clang-format on
     // "выберите" (sic): kept on purpose, as in the first variant.
     q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
     SetCandidates(q, aFrom, aTo);

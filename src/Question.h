@@ -22,9 +22,9 @@ struct TextRun
 };
 
 // The emphasised words of the two bases.
-inline constexpr TextRun DescrTitleRun{1, 9};   // "Описание:"
+inline constexpr TextRun DescrTitleRun{1, 9}; // "Описание:"
 inline constexpr TextRun DescrPhraseRun{58, 17}; // "как можно быстрее"
-inline constexpr TextRun QuestTitleRun{1, 7};   // "Вопрос:"
+inline constexpr TextRun QuestTitleRun{1, 7}; // "Вопрос:"
 
 // What one composition yields: the pieces appended to the two bases, the sure
 // outcome's position on the outcome scale and the two candidate intervals.

@@ -11,7 +11,9 @@
 class FormProbe
 {
 public:
-    explicit FormProbe(TForm1 &form) : f(form) {}
+    explicit FormProbe(TForm1 &form)
+        : f(form)
+    {}
 
     bool Drawing() const { return f.Drawing; }
     bool AreaDirty() const { return f.AreaDirty; }

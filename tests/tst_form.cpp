@@ -120,17 +120,38 @@ void TestForm::play(TForm1 &f, const QString &actions)
     for (const QChar c : actions) {
         QWidget *const focused = QApplication::focusWidget() ? QApplication::focusWidget() : &f;
         switch (c.unicode()) {
-        case u'w': QTest::mouseClick(f.QButton1, Qt::LeftButton); break;
-        case u'b': QTest::mouseClick(f.QButton2, Qt::LeftButton); break;
-        case u'q': QTest::mouseClick(f.QButton3, Qt::LeftButton); break;
-        case u'f': f.UpDownAfrom->PressNext(); break;
-        case u'F': f.UpDownAfrom->PressPrev(); break;
-        case u't': f.UpDownAto->PressNext(); break;
-        case u'T': f.UpDownAto->PressPrev(); break;
-        case u'z': QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier); break;
-        case u'y': QTest::keyClick(focused, Qt::Key_Y, Qt::ControlModifier); break;
-        case u'Y': QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); break;
-        default: QFAIL("unknown action");
+        case u'w':
+            QTest::mouseClick(f.QButton1, Qt::LeftButton);
+            break;
+        case u'b':
+            QTest::mouseClick(f.QButton2, Qt::LeftButton);
+            break;
+        case u'q':
+            QTest::mouseClick(f.QButton3, Qt::LeftButton);
+            break;
+        case u'f':
+            f.UpDownAfrom->PressNext();
+            break;
+        case u'F':
+            f.UpDownAfrom->PressPrev();
+            break;
+        case u't':
+            f.UpDownAto->PressNext();
+            break;
+        case u'T':
+            f.UpDownAto->PressPrev();
+            break;
+        case u'z':
+            QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier);
+            break;
+        case u'y':
+            QTest::keyClick(focused, Qt::Key_Y, Qt::ControlModifier);
+            break;
+        case u'Y':
+            QTest::keyClick(focused, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        default:
+            QFAIL("unknown action");
         }
     }
 }
@@ -270,17 +291,28 @@ void TestForm::hints_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("header formula") << "Label_FunctionType" << "Вид функции полезности";
-    QTest::newRow("precision number") << "Label_Precision" << "Точность определения функции полезности";
-    QTest::newRow("interval edit") << "Afrom" << "Интервал изменения параметра a";
-    QTest::newRow("interval arrows") << "UpDownAto" << "Интервал изменения параметра a";
-    QTest::newRow("left graph") << "UtilLeftImage1" << "График функции полезности";
-    QTest::newRow("question picture") << "QImage" << "Изменить форулировку вопроса";
-    QTest::newRow("switch button") << "QButton3" << "Изменить форулировку вопроса";
-    QTest::newRow("start button") << "StartStopButton" << "Включить/выключить анимацию графиков";
-    QTest::newRow("lamp") << "ImageLamp1" << "";
-    QTest::newRow("description") << "QDescr" << "";
-    QTest::newRow("answer button") << "QButton1" << "";
+    QTest::newRow("header formula") << "Label_FunctionType"
+                                    << "Вид функции полезности";
+    QTest::newRow("precision number") << "Label_Precision"
+                                      << "Точность определения функции полезности";
+    QTest::newRow("interval edit") << "Afrom"
+                                   << "Интервал изменения параметра a";
+    QTest::newRow("interval arrows") << "UpDownAto"
+                                     << "Интервал изменения параметра a";
+    QTest::newRow("left graph") << "UtilLeftImage1"
+                                << "График функции полезности";
+    QTest::newRow("question picture") << "QImage"
+                                      << "Изменить форулировку вопроса";
+    QTest::newRow("switch button") << "QButton3"
+                                   << "Изменить форулировку вопроса";
+    QTest::newRow("start button") << "StartStopButton"
+                                  << "Включить/выключить анимацию графиков";
+    QTest::newRow("lamp") << "ImageLamp1"
+                          << "";
+    QTest::newRow("description") << "QDescr"
+                                 << "";
+    QTest::newRow("answer button") << "QButton1"
+                                   << "";
 }
 
 void TestForm::hints()
@@ -323,7 +355,8 @@ void TestForm::fortyPressesUp()
         const int hundredths = -100 + 5 * k;
         QString expected = QString::number(qAbs(hundredths) / 100);
         if (hundredths % 100 != 0)
-            expected += u',' + QString::number(qAbs(hundredths) % 100).rightJustified(2, u'0').remove(QRegularExpression("0$"));
+            expected +=
+                u',' + QString::number(qAbs(hundredths) % 100).rightJustified(2, u'0').remove(QRegularExpression("0$"));
         if (hundredths < 0)
             expected.prepend(u'-');
         QCOMPARE(form->Afrom->text(), loc(expected));
@@ -349,26 +382,52 @@ void TestForm::limits_data()
     QTest::addColumn<QString>("expectFrom");
     QTest::addColumn<QString>("expectTo");
     QTest::addColumn<bool>("changes");
-    QTest::newRow("from -1 down") << "-1" << "1" << true << int(btPrev) << "-1" << "1" << false;
-    QTest::newRow("to 1 up") << "-1" << "1" << false << int(btNext) << "-1" << "1" << false;
-    QTest::newRow("from up at [1, 1]") << "1" << "1" << true << int(btNext) << "1" << "1" << false;
-    QTest::newRow("to down at [-1, -1]") << "-1" << "-1" << false << int(btPrev) << "-1" << "-1" << false;
-    QTest::newRow("from one step up") << "-1" << "1" << true << int(btNext) << "-0,95" << "1" << true;
-    QTest::newRow("from up stops at to") << "0,3" << "0,32" << true << int(btNext) << "0,32" << "0,32" << true;
-    QTest::newRow("to down stops at from") << "0,3" << "0,32" << false << int(btPrev) << "0,3" << "0,3" << true;
-    QTest::newRow("to up stops at 1") << "0" << "0,98" << false << int(btNext) << "0" << "1" << true;
-    QTest::newRow("from down stops at -1") << "-0,98" << "0" << true << int(btPrev) << "-1" << "0" << true;
+    QTest::newRow("from -1 down") << "-1"
+                                  << "1" << true << int(btPrev) << "-1"
+                                  << "1" << false;
+    QTest::newRow("to 1 up") << "-1"
+                             << "1" << false << int(btNext) << "-1"
+                             << "1" << false;
+    QTest::newRow("from up at [1, 1]") << "1"
+                                       << "1" << true << int(btNext) << "1"
+                                       << "1" << false;
+    QTest::newRow("to down at [-1, -1]") << "-1"
+                                         << "-1" << false << int(btPrev) << "-1"
+                                         << "-1" << false;
+    QTest::newRow("from one step up") << "-1"
+                                      << "1" << true << int(btNext) << "-0,95"
+                                      << "1" << true;
+    QTest::newRow("from up stops at to") << "0,3"
+                                         << "0,32" << true << int(btNext) << "0,32"
+                                         << "0,32" << true;
+    QTest::newRow("to down stops at from") << "0,3"
+                                           << "0,32" << false << int(btPrev) << "0,3"
+                                           << "0,3" << true;
+    QTest::newRow("to up stops at 1") << "0"
+                                      << "0,98" << false << int(btNext) << "0"
+                                      << "1" << true;
+    QTest::newRow("from down stops at -1") << "-0,98"
+                                           << "0" << true << int(btPrev) << "-1"
+                                           << "0" << true;
     // A bound stopped by the other takes the other's text, unrounded, and a
     // press that leaves the text as it is does nothing.
-    QTest::newRow("to down at a 5-decimal point") << "0,98437" << "0,98437" << false << int(btPrev) << "0,98437"
+    QTest::newRow("to down at a 5-decimal point") << "0,98437"
+                                                  << "0,98437" << false << int(btPrev) << "0,98437"
                                                   << "0,98437" << false;
-    QTest::newRow("from up meets 5-decimal to") << "0,33332" << "0,33333" << true << int(btNext) << "0,33333"
+    QTest::newRow("from up meets 5-decimal to") << "0,33332"
+                                                << "0,33333" << true << int(btNext) << "0,33333"
                                                 << "0,33333" << true;
-    QTest::newRow("to down meets 5-decimal from") << "0,33332" << "0,33333" << false << int(btPrev) << "0,33332"
+    QTest::newRow("to down meets 5-decimal from") << "0,33332"
+                                                  << "0,33333" << false << int(btPrev) << "0,33332"
                                                   << "0,33332" << true;
-    QTest::newRow("from up at a decimal point") << "0,3" << "0,3" << true << int(btNext) << "0,3" << "0,3" << false;
-    QTest::newRow("to down at a decimal point") << "0,3" << "0,3" << false << int(btPrev) << "0,3" << "0,3" << false;
-    QTest::newRow("rounding would pass to") << "0,93437" << "0,98437" << true << int(btNext) << "0,98437"
+    QTest::newRow("from up at a decimal point") << "0,3"
+                                                << "0,3" << true << int(btNext) << "0,3"
+                                                << "0,3" << false;
+    QTest::newRow("to down at a decimal point") << "0,3"
+                                                << "0,3" << false << int(btPrev) << "0,3"
+                                                << "0,3" << false;
+    QTest::newRow("rounding would pass to") << "0,93437"
+                                            << "0,98437" << true << int(btNext) << "0,98437"
                                             << "0,98437" << true;
 }
 
@@ -399,10 +458,12 @@ void TestForm::boundMeetsFiveDecimals_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("interval");
     QTest::addColumn<QString>("after");
-    QTest::newRow("from meets 0,98437") << "bbbbbbw" << true << int(btNext) << "0,96875;0,98437" << "0,98437;0,98437";
-    QTest::newRow("to meets 0,32812") << "bwbwbwb" << false << int(btPrev) << "0,32812;0,34375" << "0,32812;0,32812";
-    QTest::newRow("from meets 0,33333, not 0,3333") << "bwbwbwbwbwbwbwbwb" << true << int(btNext)
-                                                    << "0,33332;0,33333" << "0,33333;0,33333";
+    QTest::newRow("from meets 0,98437") << "bbbbbbw" << true << int(btNext) << "0,96875;0,98437"
+                                        << "0,98437;0,98437";
+    QTest::newRow("to meets 0,32812") << "bwbwbwb" << false << int(btPrev) << "0,32812;0,34375"
+                                      << "0,32812;0,32812";
+    QTest::newRow("from meets 0,33333, not 0,3333") << "bwbwbwbwbwbwbwbwb" << true << int(btNext) << "0,33332;0,33333"
+                                                    << "0,33333;0,33333";
 }
 
 void TestForm::boundMeetsFiveDecimals()
@@ -472,13 +533,17 @@ void TestForm::answers_data()
     QTest::addColumn<QString>("answers");
     QTest::addColumn<QStringList>("intervals"); // "from;to;precision" after each answer
     QTest::newRow("seven walks") << "wwwwwww"
-                                 << QStringList{"-1;0;0,25",          "-1;-0,5;0,125",       "-1;-0,75;0,0625",
-                                                "-1;-0,875;0,03125",  "-1;-0,9375;0,01562",  "-1;-0,96875;0,00781",
+                                 << QStringList{"-1;0;0,25",          "-1;-0,5;0,125",      "-1;-0,75;0,0625",
+                                                "-1;-0,875;0,03125",  "-1;-0,9375;0,01562", "-1;-0,96875;0,00781",
                                                 "-1;-0,98437;0,00391"};
-    QTest::newRow("bus and walk alternating")
-        << "bwbwbwb"
-        << QStringList{"0;1;0,25",           "0;0,5;0,125",         "0,25;0,5;0,0625",  "0,25;0,375;0,03125",
-                       "0,3125;0,375;0,01562", "0,3125;0,34375;0,00781", "0,32812;0,34375;0,00391"};
+    QTest::newRow("bus and walk alternating") << "bwbwbwb"
+                                              << QStringList{"0;1;0,25",
+                                                             "0;0,5;0,125",
+                                                             "0,25;0,5;0,0625",
+                                                             "0,25;0,375;0,03125",
+                                                             "0,3125;0,375;0,01562",
+                                                             "0,3125;0,34375;0,00781",
+                                                             "0,32812;0,34375;0,00391"};
 }
 
 void TestForm::answers()
@@ -565,18 +630,30 @@ void TestForm::undoRedo_data()
 {
     QTest::addColumn<QString>("actions");
     QTest::addColumn<QString>("without"); // the same state reached without the undone steps
-    QTest::newRow("an answer taken back") << "wz" << "";
-    QTest::newRow("every kind of step back to the start") << "bqfTzzzz" << "";
-    QTest::newRow("more undos than steps") << "wzzz" << "";
-    QTest::newRow("a slip in the middle") << "bbwzb" << "bbb";
-    QTest::newRow("redo with Ctrl+Y") << "wbqzzzyyy" << "wbq";
-    QTest::newRow("redo with Ctrl+Shift+Z") << "wbqzzYY" << "wbq";
-    QTest::newRow("more redos than undos") << "wbzyyy" << "wb";
-    QTest::newRow("undo and redo in turn") << "bwzyzyz" << "b";
-    QTest::newRow("a new step drops the redo") << "wbzqy" << "wq";
-    QTest::newRow("an arrow after undo drops the redo") << "fffzzTY" << "fT";
-    QTest::newRow("an arrow that moves nothing is no step") << "wFz" << "";
-    QTest::newRow("an answer that keeps a point is no step") << "bbbbbbwfwz" << "bbbbbbw";
+    QTest::newRow("an answer taken back") << "wz"
+                                          << "";
+    QTest::newRow("every kind of step back to the start") << "bqfTzzzz"
+                                                          << "";
+    QTest::newRow("more undos than steps") << "wzzz"
+                                           << "";
+    QTest::newRow("a slip in the middle") << "bbwzb"
+                                          << "bbb";
+    QTest::newRow("redo with Ctrl+Y") << "wbqzzzyyy"
+                                      << "wbq";
+    QTest::newRow("redo with Ctrl+Shift+Z") << "wbqzzYY"
+                                            << "wbq";
+    QTest::newRow("more redos than undos") << "wbzyyy"
+                                           << "wb";
+    QTest::newRow("undo and redo in turn") << "bwzyzyz"
+                                           << "b";
+    QTest::newRow("a new step drops the redo") << "wbzqy"
+                                               << "wq";
+    QTest::newRow("an arrow after undo drops the redo") << "fffzzTY"
+                                                        << "fT";
+    QTest::newRow("an arrow that moves nothing is no step") << "wFz"
+                                                            << "";
+    QTest::newRow("an answer that keeps a point is no step") << "bbbbbbwfwz"
+                                                             << "bbbbbbw";
 }
 
 void TestForm::undoRedo()
@@ -704,8 +781,8 @@ QPair<int, int> InkColumns(const QImage &img, const QRect &area, bool glyph)
     for (int x = area.left(); x <= area.right(); ++x)
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const QColor c = img.pixelColor(x, y);
-            const bool ink = glyph ? c.hsvSaturationF() > 0.4 && c.valueF() > 0.25
-                                   : c.hsvSaturationF() < 0.2 && c.valueF() < 0.45;
+            const bool ink =
+                glyph ? c.hsvSaturationF() > 0.4 && c.valueF() > 0.25 : c.hsvSaturationF() < 0.2 && c.valueF() < 0.45;
             if (ink) {
                 if (first < 0)
                     first = x;
@@ -749,7 +826,8 @@ void TestForm::glyphBesideCaption()
     const int glyphLeft = shotGlyphLeft - glyphInkLeft;
     const int glyphRight = glyphLeft + box.width() - 1;
     QCOMPARE(shotGlyphRight - glyphLeft, glyphInkRight); // the glyph drawn whole, unscaled
-    const auto [captionLeft, captionRight] = InkColumns(shot, inside.adjusted(glyphRight + 1 - inside.left(), 0, 0, 0), false);
+    const auto [captionLeft, captionRight] =
+        InkColumns(shot, inside.adjusted(glyphRight + 1 - inside.left(), 0, 0, 0), false);
     QVERIFY(captionLeft > glyphRight);
 
     // a letter's side bearing adds a pixel or two to the gap
@@ -813,7 +891,8 @@ void TestForm::emphasisInBoxes()
         for (int p = 0; p < text.size(); ++p) {
             const Attrs got = attrsAt(box, p);
             const Attrs want = expected[p];
-            const QByteArray where = QStringLiteral("%1 at %2 '%3'").arg(box->objectName()).arg(p).arg(text[p]).toUtf8();
+            const QByteArray where =
+                QStringLiteral("%1 at %2 '%3'").arg(box->objectName()).arg(p).arg(text[p]).toUtf8();
             QVERIFY2(got.color == want.color, where);
             QVERIFY2(got.bold == want.bold, where);
             QVERIFY2(got.italic == want.italic, where);
@@ -888,8 +967,8 @@ void TestForm::questionFitsItsBoxes()
 
         QTextBlock p = plain->begin();
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next(), p = p.next()) {
-            const QByteArray where = QStringLiteral("%1 line %2: %3").arg(box->objectName()).arg(b.blockNumber())
-                                         .arg(b.text()).toUtf8();
+            const QByteArray where =
+                QStringLiteral("%1 line %2: %3").arg(box->objectName()).arg(b.blockNumber()).arg(b.text()).toUtf8();
             QCOMPARE(p.text(), b.text());
             QVERIFY2(b.layout()->lineCount() == 1, where);
             const bool wrapsPlain = p.layout()->lineCount() > 1;

@@ -34,11 +34,19 @@ QImage Composed(const Bitmap &first, const Bitmap &second)
 QString FirstDifference(const QImage &got, const QImage &want)
 {
     if (got.size() != want.size())
-        return QStringLiteral("size %1x%2, not %3x%4").arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+        return QStringLiteral("size %1x%2, not %3x%4")
+            .arg(got.width())
+            .arg(got.height())
+            .arg(want.width())
+            .arg(want.height());
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x)
             if (at(got, x, y) != at(want, x, y))
-                return QStringLiteral("(%1,%2) is %3, not %4").arg(x).arg(y).arg(at(got, x, y), 6, 16).arg(at(want, x, y), 6, 16);
+                return QStringLiteral("(%1,%2) is %3, not %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(at(got, x, y), 6, 16)
+                    .arg(at(want, x, y), 6, 16);
     return {};
 }
 
@@ -111,14 +119,16 @@ std::vector<std::vector<Label>> Labels(bool expected, int x, const QString &numb
     const int W = 400, H = 320;
     std::vector<Label> frame = {{10, H - 19, QStringLiteral("0"), 12, 0}, {10, 21, QStringLiteral("1"), 12, 0}};
     if (expected)
-        frame.insert(frame.end(), {{5, 0, QStringLiteral("u"), 12, fsItalic},
-                                   {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
-                                   {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
-                                   {25, H - 19, QStringLiteral("P"), 12, fsBold},
-                                   {W - 30, H - 12, QStringLiteral("1"), 8, 0},
-                                   {35, H - 12, QStringLiteral("0"), 8, 0}});
+        frame.insert(frame.end(),
+                     {{5, 0, QStringLiteral("u"), 12, fsItalic},
+                      {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
+                      {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
+                      {25, H - 19, QStringLiteral("P"), 12, fsBold},
+                      {W - 30, H - 12, QStringLiteral("1"), 8, 0},
+                      {35, H - 12, QStringLiteral("0"), 8, 0}});
     else
-        frame.insert(frame.end(), {{W - 30, H - 18, QStringLiteral("1"), 12, 0}, {2, 0, QStringLiteral("U"), 12, fsItalic}});
+        frame.insert(frame.end(),
+                     {{W - 30, H - 18, QStringLiteral("1"), 12, 0}, {2, 0, QStringLiteral("U"), 12, fsItalic}});
     const std::vector<Label> marker = {{x - 10, H - 20, QStringLiteral("P"), 12, fsBold}, {x, H - 13, number, 8, 0}};
     return {frame, marker};
 }
@@ -224,9 +234,16 @@ void TestGraphs::denseLikeStandard()
         const QImage enlarged = small.scaled(big.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         QString first;
         const int extra = Unmatched(big, enlarged, d, &first);
-        QVERIFY2(extra <= allowed, qPrintable(QStringLiteral("%1: %2 pixel(s) not in the standard graph, first %3").arg(name).arg(extra).arg(first)));
+        QVERIFY2(
+            extra <= allowed,
+            qPrintable(
+                QStringLiteral("%1: %2 pixel(s) not in the standard graph, first %3").arg(name).arg(extra).arg(first)));
         const int missing = Unmatched(enlarged, big, d, &first);
-        QVERIFY2(missing <= allowed, qPrintable(QStringLiteral("%1: %2 pixel(s) of the standard graph missing, first %3").arg(name).arg(missing).arg(first)));
+        QVERIFY2(missing <= allowed,
+                 qPrintable(QStringLiteral("%1: %2 pixel(s) of the standard graph missing, first %3")
+                                .arg(name)
+                                .arg(missing)
+                                .arg(first)));
     }
 }
 

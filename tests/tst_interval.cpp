@@ -60,7 +60,8 @@ void TestInterval::pressed_data()
     QTest::addColumn<TArrow>("arrow");
     QTest::addColumn<QString>("after"); // "from;to"
     const auto row = [](const char *name, const char *lower, const char *upper, TBound b, TArrow a, const char *after) {
-        QTest::newRow(name) << QString::fromUtf8(lower) << QString::fromUtf8(upper) << b << a << QString::fromUtf8(after);
+        QTest::newRow(name) << QString::fromUtf8(lower) << QString::fromUtf8(upper) << b << a
+                            << QString::fromUtf8(after);
     };
     const TBound F = TBound::From, T = TBound::To;
     const TArrow up = TArrow::Up, down = TArrow::Down;
@@ -131,14 +132,30 @@ void TestInterval::precision_data()
     QTest::addColumn<QString>("lower");
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("rho");
-    QTest::newRow("start") << "-1" << "1" << "0,5";
-    QTest::newRow("after one answer") << "0" << "1" << "0,25";
-    QTest::newRow("just below half-way") << "0" << "0,0625" << "0,01562";
-    QTest::newRow("seven walks") << "-1" << "-0,98437" << "0,00391";
-    QTest::newRow("scientific") << "0" << "0,00004" << "1E-5";
-    QTest::newRow("below the last decimal") << "0" << "0,00002" << "0";
-    QTest::newRow("a point") << "0,33333" << "0,33333" << "0";
-    QTest::newRow("decimal bounds") << "0,1" << "0,3" << "0,05";
+    QTest::newRow("start") << "-1"
+                           << "1"
+                           << "0,5";
+    QTest::newRow("after one answer") << "0"
+                                      << "1"
+                                      << "0,25";
+    QTest::newRow("just below half-way") << "0"
+                                         << "0,0625"
+                                         << "0,01562";
+    QTest::newRow("seven walks") << "-1"
+                                 << "-0,98437"
+                                 << "0,00391";
+    QTest::newRow("scientific") << "0"
+                                << "0,00004"
+                                << "1E-5";
+    QTest::newRow("below the last decimal") << "0"
+                                            << "0,00002"
+                                            << "0";
+    QTest::newRow("a point") << "0,33333"
+                             << "0,33333"
+                             << "0";
+    QTest::newRow("decimal bounds") << "0,1"
+                                    << "0,3"
+                                    << "0,05";
 }
 
 void TestInterval::precision()

@@ -25,7 +25,7 @@ namespace {
 constexpr uint White = 0xFFFFFF;
 constexpr uint Black = 0x000000;
 constexpr uint DiagonalBlue = 0x0000A0; // TColor 0xA00000
-constexpr uint Grey = 0xC8C8C8;         // a picture under the layer
+constexpr uint Grey = 0xC8C8C8; // a picture under the layer
 
 uint at(const QImage &img, int x, int y)
 {
@@ -69,8 +69,7 @@ public:
         : W(w)
         , H(h)
         , Bits(std::size_t(w) * std::size_t(h))
-    {
-    }
+    {}
     bool has(int x, int y) const { return x >= 0 && y >= 0 && x < W && y < H && Bits[std::size_t(y) * W + x]; }
     bool has(QPoint p) const { return has(p.x(), p.y()); }
     void add(QPoint p)
@@ -225,16 +224,18 @@ Frame FrameOf(int W, int H, bool expected)
     Frame f;
     f.Texts = {{10, H - 19, QStringLiteral("0"), 12, 0}, {10, 21, QStringLiteral("1"), 12, 0}};
     if (expected) {
-        f.Texts.insert(f.Texts.end(), {{5, 0, QStringLiteral("u"), 12, fsItalic},
-                                       {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
-                                       {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
-                                       {25, H - 19, QStringLiteral("P"), 12, fsBold},
-                                       {W - 30, H - 12, QStringLiteral("1"), 8, 0},
-                                       {35, H - 12, QStringLiteral("0"), 8, 0}});
+        f.Texts.insert(f.Texts.end(),
+                       {{5, 0, QStringLiteral("u"), 12, fsItalic},
+                        {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
+                        {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
+                        {25, H - 19, QStringLiteral("P"), 12, fsBold},
+                        {W - 30, H - 12, QStringLiteral("1"), 8, 0},
+                        {35, H - 12, QStringLiteral("0"), 8, 0}});
     } else {
-        f.Texts.insert(f.Texts.end(), {{W - 30, H - 18, QStringLiteral("1"), 12, 0},
-                                       {2, 0, QStringLiteral("U"), 12, fsItalic},
-                                       {W - 18, H - 22, QStringLiteral("\u03C9"), 14, fsItalic}});
+        f.Texts.insert(f.Texts.end(),
+                       {{W - 30, H - 18, QStringLiteral("1"), 12, 0},
+                        {2, 0, QStringLiteral("U"), 12, fsItalic},
+                        {W - 18, H - 22, QStringLiteral("\u03C9"), 14, fsItalic}});
     }
     f.Lines = {
         {{0, 20}, {W, 20}, Dashed, Black, false},
@@ -269,7 +270,8 @@ void CheckLine(Faults &f, const Bitmap &layer, const Line &l, const Frame &frame
     Mask others = LinesMask(W, H, frame.Lines, &l);
     for (const Text &t : frame.Texts)
         others.add(InkZone(t));
-    const QString name = QStringLiteral("line (%1,%2)-(%3,%4) ").arg(l.From.x()).arg(l.From.y()).arg(l.To.x()).arg(l.To.y());
+    const QString name =
+        QStringLiteral("line (%1,%2)-(%3,%4) ").arg(l.From.x()).arg(l.From.y()).arg(l.To.x()).arg(l.To.y());
     const auto path = LinePath(l.From, l.To);
     for (std::size_t i = 0; i < path.size(); ++i) {
         const Step &s = path[i];
@@ -278,7 +280,8 @@ void CheckLine(Faults &f, const Bitmap &layer, const Line &l, const Frame &frame
         if (std::any_of(s.begin(), s.end(), [&](QPoint p) { return !layer.Image.rect().contains(p); }))
             continue;
         const bool on = l.Kind == Solid || int(i % Period(l.Kind)) < OnLength(l.Kind);
-        const int coloured = int(std::count_if(s.begin(), s.end(), [&](QPoint p) { return at(layer, p.x(), p.y()) == l.Colour; }));
+        const int coloured =
+            int(std::count_if(s.begin(), s.end(), [&](QPoint p) { return at(layer, p.x(), p.y()) == l.Colour; }));
         const bool restBackground = std::all_of(s.begin(), s.end(), [&](QPoint p) {
             const uint c = at(layer, p.x(), p.y());
             return c == l.Colour || c == background;
@@ -661,7 +664,7 @@ void TestLayers::stepMarkers_data()
     QTest::addColumn<double>("a");
     QTest::addColumn<double>("p");
     QTest::addColumn<QPoint>("rightCorner"); // where the marker turns
-    QTest::addColumn<int>("rightP");         // left edge of its "P"
+    QTest::addColumn<int>("rightP"); // left edge of its "P"
     QTest::addColumn<QPoint>("leftCorner");
     QTest::addColumn<int>("leftP");
     QTest::addColumn<QString>("decimals"); // of the number, rounded to three
@@ -849,7 +852,8 @@ void TestLayers::fadeTrailsRestoresFrame()
     const QImage curveStep = t.CurveLayer().Image.copy(), pointStep = t.PointLayer().Image.copy();
     t.FadeTrails();
 
-    const auto check = [](const char *name, const Bitmap &layer, const QImage &frame, const QImage &step, bool expected) {
+    const auto check = [](const char *name, const Bitmap &layer, const QImage &frame, const QImage &step,
+                          bool expected) {
         // Italic overhang beyond a text's box is drawn again on itself and
         // may darken: not compared.
         Mask boxes(400, 320), overhang(400, 320);

@@ -161,7 +161,7 @@ void TestPainter::rebuiltSetRestarts()
     QVERIFY(lastIndex > 0);
 
     QTest::mouseClick(form->QButton1, Qt::LeftButton); // [-1; 0]: 33 elements
-    QCOMPARE(int(probe.Area().Count), 65);              // rebuilt only at the next start
+    QCOMPARE(int(probe.Area().Count), 65); // rebuilt only at the next start
     const int painted = spy->count();
     form->StartStopButtonClick();
     QCOMPARE(int(probe.Area().Count), 33);
@@ -242,7 +242,8 @@ void TestPainter::closeWhileStepWaits()
     start();
     TPainterThread *painter = FormProbe(*form).Painter();
     std::atomic<int> finished = 0;
-    connect(painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+    connect(
+        painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
     QVERIFY(waitForPendingStep(painter));
     form.reset(); // joins the painter; the waiting step is dropped
     QCOMPARE(finished.load(), 1);
@@ -266,7 +267,8 @@ void TestPainter::close()
         start();
         QTRY_VERIFY(spy->count() >= 2);
         TPainterThread *painter = FormProbe(*form).Painter();
-        connect(painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+        connect(
+            painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
         if (state == QLatin1String("paused"))
             stopAndSettle();
     }

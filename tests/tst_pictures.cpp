@@ -148,7 +148,8 @@ void TestPictures::iconHoldsTheTwelveImages()
         else if (bits == 8)
             QCOMPARE_LE(colours.size(), 256);
         else
-            QCOMPARE_LE(MaxChannelDifference(image, RenderSvg(SvgFile(QStringLiteral("kavlin")), QSize(size, size))), 1);
+            QCOMPARE_LE(MaxChannelDifference(image, RenderSvg(SvgFile(QStringLiteral("kavlin")), QSize(size, size))),
+                        1);
         if (bits < 32)
             QVERIFY(colours.size() >= 3); // the blue badge, its white rim and mark
     }

@@ -35,13 +35,27 @@ void TestQuestion::intervals_data()
     QTest::addColumn<QString>("ride");
     QTest::addColumn<QString>("wait");
     QTest::addColumn<double>("split");
-    QTest::newRow("[-1, 1]") << -1.0 << 1.0 << 50 << 0.5 << "45" << "15" << "15" << 0.0;
-    QTest::newRow("[0, 1] 62.5 to even") << 0.0 << 1.0 << 62 << 0.618034 << "41,5" << "11,5" << "18,5" << 0.5;
-    QTest::newRow("[-1, 0] 37.5 to even") << -1.0 << 0.0 << 38 << 0.381966 << "48,5" << "18,5" << "11,5" << -0.5;
-    QTest::newRow("[0.5, 1]") << 0.5 << 1.0 << 69 << 2.0 / 3 << "40" << "10" << "20" << 0.75;
-    QTest::newRow("[-1, -0.5]") << -1.0 << -0.5 << 31 << 1.0 / 3 << "50" << "20" << "10" << -0.75;
-    QTest::newRow("[1, 1]") << 1.0 << 1.0 << 75 << 0.707107 << "38,8" << "8,8" << "21,2" << 1.0;
-    QTest::newRow("[-1, -1]") << -1.0 << -1.0 << 25 << 0.292893 << "51,2" << "21,2" << "8,8" << -1.0;
+    QTest::newRow("[-1, 1]") << -1.0 << 1.0 << 50 << 0.5 << "45"
+                             << "15"
+                             << "15" << 0.0;
+    QTest::newRow("[0, 1] 62.5 to even") << 0.0 << 1.0 << 62 << 0.618034 << "41,5"
+                                         << "11,5"
+                                         << "18,5" << 0.5;
+    QTest::newRow("[-1, 0] 37.5 to even") << -1.0 << 0.0 << 38 << 0.381966 << "48,5"
+                                          << "18,5"
+                                          << "11,5" << -0.5;
+    QTest::newRow("[0.5, 1]") << 0.5 << 1.0 << 69 << 2.0 / 3 << "40"
+                              << "10"
+                              << "20" << 0.75;
+    QTest::newRow("[-1, -0.5]") << -1.0 << -0.5 << 31 << 1.0 / 3 << "50"
+                                << "20"
+                                << "10" << -0.75;
+    QTest::newRow("[1, 1]") << 1.0 << 1.0 << 75 << 0.707107 << "38,8"
+                            << "8,8"
+                            << "21,2" << 1.0;
+    QTest::newRow("[-1, -1]") << -1.0 << -1.0 << 25 << 0.292893 << "51,2"
+                              << "21,2"
+                              << "8,8" << -1.0;
 }
 
 void TestQuestion::intervals()
@@ -63,11 +77,14 @@ void TestQuestion::intervals()
 
         const QuestionTexts time = ComposeTimeQuestion(aFrom, aTo, sep);
         QVERIFY(qAbs(time.SurePoint - sure) < 5e-7);
-        QVERIFY2(time.Descr.contains(QStringLiteral("- это займёт ") + num(walk) + QStringLiteral(" минут, ")), qPrintable(time.Descr));
+        QVERIFY2(time.Descr.contains(QStringLiteral("- это займёт ") + num(walk) + QStringLiteral(" минут, ")),
+                 qPrintable(time.Descr));
         QVERIFY(time.Descr.contains(QStringLiteral("составит ") + num(ride) + QStringLiteral(" минут.")));
         QVERIFY(time.Descr.contains(QStringLiteral("через ") + num(wait) + QStringLiteral(" минут, ")));
-        QVERIFY(time.Descr.contains(QStringLiteral("за ") + num(wait) + QStringLiteral(" + ") + num(ride) + QStringLiteral(" = 30 минут, ")));
-        QVERIFY(time.Descr.endsWith(QStringLiteral("за ") + num(wait) + QStringLiteral(" + ") + num(walk) + QStringLiteral(" = 1 час.")));
+        QVERIFY(time.Descr.contains(QStringLiteral("за ") + num(wait) + QStringLiteral(" + ") + num(ride)
+                                    + QStringLiteral(" = 30 минут, ")));
+        QVERIFY(time.Descr.endsWith(QStringLiteral("за ") + num(wait) + QStringLiteral(" + ") + num(walk)
+                                    + QStringLiteral(" = 1 час.")));
         QVERIFY(time.Quest.contains(QStringLiteral("отменяют в 50 случаях из 100?")));
 
         // Both variants split at the exact midpoint.
@@ -83,7 +100,8 @@ void TestQuestion::intervals()
 void TestQuestion::startTextsExact()
 {
     const QChar CR = u'\r';
-    QCOMPARE(DescrBase(), QStringLiteral(" Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  "));
+    QCOMPARE(DescrBase(),
+             QStringLiteral(" Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  "));
     QCOMPARE(DescrBase().size(), 78);
     QCOMPARE(QuestBase(), QStringLiteral(" Вопрос: "));
     QCOMPARE(DescrBase().mid(DescrTitleRun.Start, DescrTitleRun.Length), QStringLiteral("Описание:"));
@@ -91,11 +109,19 @@ void TestQuestion::startTextsExact()
     QCOMPARE(QuestBase().mid(QuestTitleRun.Start, QuestTitleRun.Length), QStringLiteral("Вопрос:"));
 
     const QuestionTexts q = ComposeRiskQuestion(-1, 1, u',');
-    const QString expected = QStringLiteral("Можно пойти пешком -") + CR
-        + QStringLiteral("- это займёт 45 минут, а можно добраться на автобусе. Время в пути на автобусе составит 15 минут.") + CR
-        + QStringLiteral("Атобус должен отправиться через 15 минут, но иногда рейс автобуса отменяют, и тогда всё равно") + CR
-        + QStringLiteral("придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 45 минут; подождать автобус,")
-        + CR + QStringLiteral("если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.");
+    const QString expected =
+        QStringLiteral("Можно пойти пешком -") + CR
+        + QStringLiteral(
+            "- это займёт 45 минут, а можно добраться на автобусе. Время в пути на автобусе составит 15 минут.")
+        + CR
+        + QStringLiteral(
+            "Атобус должен отправиться через 15 минут, но иногда рейс автобуса отменяют, и тогда всё равно")
+        + CR
+        + QStringLiteral(
+            "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 45 минут; подождать автобус,")
+        + CR
+        + QStringLiteral(
+            "если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.");
     QCOMPARE(q.Descr, expected);
     QCOMPARE(q.Quest, QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?"));
 }

@@ -38,8 +38,7 @@ public:
                 }
             }
         })
-    {
-    }
+    {}
     ~Watchdog()
     {
         stop = true;
@@ -95,13 +94,11 @@ void TestStress::randomActions()
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
-    const Key keys[] = {{form.get(), Qt::Key_Z, Qt::ControlModifier},
-                        {form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-                        {form.get(), Qt::Key_Y, Qt::ControlModifier},
-                        {form->Afrom, Qt::Key_Up, Qt::NoModifier},
-                        {form->Afrom, Qt::Key_Down, Qt::NoModifier},
-                        {form->Ato, Qt::Key_Up, Qt::NoModifier},
-                        {form->Ato, Qt::Key_Down, Qt::NoModifier}};
+    const Key keys[] = {
+        {form.get(), Qt::Key_Z, Qt::ControlModifier}, {form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {form.get(), Qt::Key_Y, Qt::ControlModifier}, {form->Afrom, Qt::Key_Up, Qt::NoModifier},
+        {form->Afrom, Qt::Key_Down, Qt::NoModifier},  {form->Ato, Qt::Key_Up, Qt::NoModifier},
+        {form->Ato, Qt::Key_Down, Qt::NoModifier}};
     form->StartStopButtonClick();
 
     for (int k = 0; k < closeAt; ++k) {
@@ -137,8 +134,10 @@ void TestStress::randomActions()
             }
         };
         const double from = parsed(form->Afrom), to = parsed(form->Ato);
-        QVERIFY2(ok, qPrintable(QStringLiteral("unreadable interval after action %1: %2; %3")
-                                    .arg(k).arg(form->Afrom->text(), form->Ato->text())));
+        QVERIFY2(ok,
+                 qPrintable(QStringLiteral("unreadable interval after action %1: %2; %3")
+                                .arg(k)
+                                .arg(form->Afrom->text(), form->Ato->text())));
         QVERIFY2(-1 <= from && from <= to && to <= 1,
                  qPrintable(QStringLiteral("interval [%1; %2] after action %3").arg(from).arg(to).arg(k)));
         QCOMPARE(form->StartStopButton->text(),

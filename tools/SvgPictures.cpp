@@ -189,7 +189,8 @@ QByteArray IconFile(const QString &svgFile)
     const QList<IconImage> images = IconImages();
     QList<QByteArray> dibs;
     for (const IconImage &image : images) {
-        const QImage straight = RenderSvg(svgFile, QSize(image.Size, image.Size)).convertToFormat(QImage::Format_ARGB32);
+        const QImage straight =
+            RenderSvg(svgFile, QSize(image.Size, image.Size)).convertToFormat(QImage::Format_ARGB32);
         dibs.append(Dib(straight, image.Bits));
     }
 
