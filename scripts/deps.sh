@@ -8,7 +8,7 @@ packages=(
     fonts-liberation locales
     xvfb xdotool x11-apps x11-utils netpbm dbus at-spi2-core python3 python3-pyatspi
     desktop-file-utils strace
-    dpkg-dev file appstream
+    dpkg-dev file appstream clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
