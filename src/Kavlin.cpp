@@ -492,22 +492,23 @@ void TForm1::Remember()
 
 void TForm1::Undo()
 {
-    if (UndoSteps.empty())
-        return;
-    RedoSteps.push_back(State());
-    const TDialogueState back = UndoSteps.back();
-    UndoSteps.pop_back();
-    Restore(back);
+    StepBetween(UndoSteps, RedoSteps);
 }
 
 void TForm1::Redo()
 {
-    if (RedoSteps.empty())
+    StepBetween(RedoSteps, UndoSteps);
+}
+
+// Goes to the last state of one history, keeping the present on the other.
+void TForm1::StepBetween(std::vector<TDialogueState> &from, std::vector<TDialogueState> &to)
+{
+    if (from.empty())
         return;
-    UndoSteps.push_back(State());
-    const TDialogueState again = RedoSteps.back();
-    RedoSteps.pop_back();
-    Restore(again);
+    to.push_back(State());
+    const TDialogueState target = from.back();
+    from.pop_back();
+    Restore(target);
 }
 
 // A step back or forth is an answer of its own for the graphs: they pause,

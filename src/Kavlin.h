@@ -139,6 +139,7 @@ private:
     void Remember();
     void Undo();
     void Redo();
+    void StepBetween(std::vector<TDialogueState> &from, std::vector<TDialogueState> &to);
     void Restore(const TDialogueState &state);
 
     QScrollArea *Scroller = nullptr;
