@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 QStringList FontFamilyFor(const QString &name)
 {
@@ -102,10 +103,24 @@ void Bitmap::Ellipse(int x1, int y1, int x2, int y2)
 {
     const QRect box =
         QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    const int pen = PenWidth();
+    if (pen == 1 && !box.isEmpty() && Image.rect().contains(box)) {
+        // A thin outline and its fill are whole pixels, the same wherever
+        // the disc stands: laid once per size, then set word by word.
+        const DiscStamp &disc = DiscFor(box.size());
+        const std::uint32_t words[3] = {0, PixelOf(Pen.Color), PixelOf(Brush.Color)};
+        const std::uint8_t *kind = disc.Pixels.data();
+        for (int row = box.top(); row <= box.bottom(); ++row) {
+            auto *line = reinterpret_cast<std::uint32_t *>(Image.scanLine(row));
+            for (int col = box.left(); col <= box.right(); ++col, ++kind)
+                if (*kind)
+                    line[col] = words[*kind];
+        }
+        return;
+    }
     QPainter p(&Image);
     if (Brush.Solid)
         p.setBrush(QColor::fromRgb(PixelOf(Brush.Color)));
-    const int pen = PenWidth();
     if (pen == 1) {
         p.setPen(QColor::fromRgb(PixelOf(Pen.Color)));
         // The outline runs on the box's edge, so the box shrinks by the pen.
@@ -116,6 +131,35 @@ void Bitmap::Ellipse(int x1, int y1, int x2, int y2)
     p.setPen(QPen(QColor::fromRgb(PixelOf(Pen.Color)), pen));
     const qreal half = pen / 2.0;
     p.drawEllipse(QRectF(box.left(), box.top(), box.width(), box.height()).adjusted(half, half, -half, -half));
+}
+
+const Bitmap::DiscStamp &Bitmap::DiscFor(QSize box)
+{
+    for (const DiscStamp &d : DiscStamps)
+        if (d.Box == box && d.Solid == Brush.Solid)
+            return d;
+    // Drawn as the thin outline above is, in two marker colours on a third.
+    constexpr QRgb nothing = 0xFF000000u, outline = 0xFFFF0000u, fill = 0xFF0000FFu;
+    QImage scratch(box, QImage::Format_RGB32);
+    scratch.fill(nothing);
+    {
+        QPainter p(&scratch);
+        if (Brush.Solid)
+            p.setBrush(QColor::fromRgb(fill));
+        p.setPen(QColor::fromRgb(outline));
+        p.drawEllipse(QRect(QPoint(0, 0), box).adjusted(0, 0, -1, -1));
+    }
+    DiscStamp disc{box, Brush.Solid, {}};
+    disc.Pixels.reserve(std::size_t(box.width()) * std::size_t(box.height()));
+    for (int row = 0; row < box.height(); ++row) {
+        const auto *line = reinterpret_cast<const QRgb *>(scratch.constScanLine(row));
+        for (int col = 0; col < box.width(); ++col)
+            disc.Pixels.push_back(line[col] == outline ? 1 : line[col] == fill ? 2 : 0);
+    }
+    if (DiscStamps.size() == 4)
+        DiscStamps.erase(DiscStamps.begin());
+    DiscStamps.push_back(std::move(disc));
+    return DiscStamps.back();
 }
 
 QFont Bitmap::CurrentFont() const
@@ -142,21 +186,76 @@ const Bitmap::TextFont &Bitmap::FontForText()
     return TextFonts.back();
 }
 
+namespace {
+
+bool SamePixels(const QImage &image, const QRect &r, const QImage &pixels)
+{
+    const qsizetype bytes = qsizetype(r.width()) * 4;
+    for (int row = 0; row < r.height(); ++row)
+        if (std::memcmp(image.constScanLine(r.top() + row) + r.left() * 4, pixels.constScanLine(row), bytes) != 0)
+            return false;
+    return true;
+}
+
+void PutPixels(QImage &image, QPoint at, const QImage &pixels)
+{
+    const qsizetype bytes = qsizetype(pixels.width()) * 4;
+    for (int row = 0; row < pixels.height(); ++row)
+        std::memcpy(image.scanLine(at.y() + row) + at.x() * 4, pixels.constScanLine(row), bytes);
+}
+
+} // namespace
+
+bool Bitmap::StampText(int x, int y, const QString &text, QRect &changed)
+{
+    const int ppi = PixelsPerInch();
+    for (const TextStamp &s : TextStamps) {
+        if (s.Size != Font.Size || s.Style != Font.Style || s.PixelsPerInch != ppi || s.FontColor != Font.Color
+            || s.Solid != Brush.Solid || (s.Solid && s.BrushColor != Brush.Color) || s.FontName != Font.Name
+            || s.Text != text)
+            continue;
+        const QRect r = s.Box.translated(x, y);
+        if (!Image.rect().contains(r) || !SamePixels(Image, r, s.Before))
+            continue;
+        PutPixels(Image, r.topLeft(), s.After);
+        changed = r;
+        return true;
+    }
+    return false;
+}
+
 QRect Bitmap::TextOut(int x, int y, const QString &text)
 {
+    QRect changed;
+    if (StampText(x, y, text, changed))
+        return changed;
     const TextFont &f = FontForText();
     const QFont &font = f.Face;
     const QFontMetrics &fm = f.Metrics;
-    QPainter p(&Image);
     const QRect box(x, y, fm.horizontalAdvance(text), fm.height());
-    if (Brush.Solid)
-        p.fillRect(box, QColor::fromRgb(PixelOf(Brush.Color)));
-    p.setFont(font);
-    p.setPen(QColor::fromRgb(PixelOf(Font.Color)));
     const QPoint origin(x, y + fm.ascent());
-    p.drawText(origin, text);
     // Glyphs may reach beyond their advance; one pixel more for smoothing.
-    return (box | fm.boundingRect(text).translated(origin).adjusted(-1, -1, 1, 1)).intersected(Image.rect());
+    const QRect reach = box | fm.boundingRect(text).translated(origin).adjusted(-1, -1, 1, 1);
+    changed = reach.intersected(Image.rect());
+    // A text cut by the edge would not look the same elsewhere.
+    const bool keep = changed == reach && !changed.isEmpty();
+    const QImage before = keep ? Image.copy(changed) : QImage();
+    {
+        QPainter p(&Image);
+        if (Brush.Solid)
+            p.fillRect(box, QColor::fromRgb(PixelOf(Brush.Color)));
+        p.setFont(font);
+        p.setPen(QColor::fromRgb(PixelOf(Font.Color)));
+        p.drawText(origin, text);
+    }
+    if (keep) {
+        // The labels of a graph take turns among a handful of texts.
+        if (TextStamps.size() == 8)
+            TextStamps.erase(TextStamps.begin());
+        TextStamps.push_back({text, Font.Name, Font.Size, Font.Style, PixelsPerInch(), Font.Color, Brush.Color,
+                              Brush.Solid, changed.translated(-x, -y), before, Image.copy(changed)});
+    }
+    return changed;
 }
 
 void Bitmap::FillRect(const QRect &rect)

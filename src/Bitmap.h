@@ -113,7 +113,35 @@ private:
     };
     const TextFont &FontForText();
 
+    // A text as TextOut last left it: the pixels it may change, relative to
+    // its top-left corner, before and after. The same text in the same font
+    // and colours on the same pixels comes out the same wherever it stands,
+    // so such a text is copied rather than laid out and drawn again: the
+    // graphs write their labels on every step.
+    struct TextStamp
+    {
+        QString Text, FontName;
+        int Size, Style, PixelsPerInch;
+        TColor FontColor, BrushColor;
+        bool Solid;
+        QRect Box;
+        QImage Before, After;
+    };
+    bool StampText(int x, int y, const QString &text, QRect &changed);
+    // The pixels of a disc of the given box size with a one-pixel outline,
+    // row by row from its top-left corner: 0 where it leaves the bitmap as
+    // it is, 1 where the pen draws, 2 where the brush does.
+    struct DiscStamp
+    {
+        QSize Box;
+        bool Solid;
+        std::vector<std::uint8_t> Pixels;
+    };
+    const DiscStamp &DiscFor(QSize box);
+
     QPoint PenPos;
     int PatternPhase = 0;
     std::vector<TextFont> TextFonts;
+    std::vector<TextStamp> TextStamps;
+    std::vector<DiscStamp> DiscStamps;
 };

@@ -423,9 +423,14 @@ void TGraphs::PaintStep(double a, double p, TColor colour)
     FLeftChanged.clear();
     FRightChanged.clear();
     DrawPoint(u, colour, FRightChanged);
-    const QString value = FloatToStr(RoundTo(p, -3));
-    DrawMarker(FRightMark, RightMarkDrawn, u, u, value, FRightChanged);
-    DrawMarker(FLeftMark, LeftMarkDrawn, p, Utility(p, a), value, FLeftChanged);
+    const QChar separator = DecimalSeparator();
+    if (Value.isEmpty() || p != ValueOf || separator != ValueSeparator) {
+        ValueOf = p;
+        ValueSeparator = separator;
+        Value = FloatToStr(RoundTo(p, -3), separator);
+    }
+    DrawMarker(FRightMark, RightMarkDrawn, u, u, Value, FRightChanged);
+    DrawMarker(FLeftMark, LeftMarkDrawn, p, Utility(p, a), Value, FLeftChanged);
     DrawCurve(a, colour, FLeftChanged);
 
     for (QImage *picture : {FLeft, FRight})

@@ -109,4 +109,8 @@ private:
     // The layers changed beyond what a step records: compose everything.
     bool Stale = true;
     TPixelRects FLeftChanged, FRightChanged;
+    // The markers' value text, kept while the sure outcome stays the same.
+    double ValueOf = 0;
+    QChar ValueSeparator;
+    QString Value;
 };

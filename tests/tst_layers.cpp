@@ -12,6 +12,7 @@
 #include "NumText.h"
 
 #include <QFontMetrics>
+#include <QPainter>
 #include <QtTest>
 
 #include <algorithm>
@@ -344,6 +345,33 @@ void CompareImages(Faults &f, const QImage &got, const QImage &want)
                 f.add("pixel", x, y, at(got, x, y));
 }
 
+// A bitmap with the same pixels and canvas as b, that has drawn nothing yet.
+Bitmap FreshCopy(const Bitmap &b)
+{
+    Bitmap fresh;
+    fresh.Image = b.Image.copy();
+    fresh.Scale = b.Scale;
+    fresh.Pen.Color = b.Pen.Color;
+    fresh.Pen.Style = b.Pen.Style;
+    fresh.Brush.Color = b.Brush.Color;
+    fresh.Brush.Solid = b.Brush.Solid;
+    fresh.Font.Name = b.Font.Name;
+    fresh.Font.Size = b.Font.Size;
+    fresh.Font.Style = b.Font.Style;
+    fresh.Font.Color = b.Font.Color;
+    return fresh;
+}
+
+// Diagonal stripes of three colours, so that no two nearby spots match.
+void Stripes(QImage &img, const QRect &r)
+{
+    static constexpr QRgb colours[] = {0xFFFFFFFFu, 0xFF336699u, 0xFFC0C0C0u};
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.rect().contains(x, y))
+                img.setPixel(x, y, colours[((x + 2 * y) / 3) % 3]);
+}
+
 } // namespace
 
 class TestLayers : public QObject
@@ -372,11 +400,19 @@ private slots:
     void stepPoint();
     void stepMarkers_data();
     void stepMarkers();
+    void stepMarkersFollowP();
     void stepCurveStraightAtZero();
     void stepCurve_data();
     void stepCurve();
     void stepComposesImages();
     void fadeTrailsRestoresFrame();
+
+    // Texts and discs drawn again (as every step does) look exactly as if
+    // drawn for the first time, whatever lies under them and wherever.
+    void textDrawnAgain_data();
+    void textDrawnAgain();
+    void discAnywhere_data();
+    void discAnywhere();
 
 private:
     void frameRows();
@@ -754,6 +790,23 @@ void TestLayers::stepMarkers()
     VERIFY_NO_FAULTS(again);
 }
 
+void TestLayers::stepMarkersFollowP()
+{
+    // A step at another sure outcome writes its own number: under the
+    // plot, the markers look as if that step had been the first.
+    StepRig moved, fresh;
+    moved.Step(0, 0.5, StepBlue);
+    moved.Step(0, 0.25, StepBlue);
+    fresh.Step(0, 0.25, StepBlue);
+    const QRect below(0, moved.Graphs.Plot().Bottom + 2, 400, 320);
+    Faults right, left;
+    CompareImages(right, moved.Graphs.RightMarkLayer().Image.copy(below),
+                  fresh.Graphs.RightMarkLayer().Image.copy(below));
+    CompareImages(left, moved.Graphs.LeftMarkLayer().Image.copy(below), fresh.Graphs.LeftMarkLayer().Image.copy(below));
+    QVERIFY2(right.count == 0, ("right marker: " + right.report()).constData());
+    QVERIFY2(left.count == 0, ("left marker: " + left.report()).constData());
+}
+
 void TestLayers::stepCurveStraightAtZero()
 {
     // U(w, 0) = w: the curve is the straight line across the plot.
@@ -878,6 +931,112 @@ void TestLayers::fadeTrailsRestoresFrame()
     const Faults point = check("point layer", t.PointLayer(), pointFrame, pointStep, true);
     VERIFY_NO_FAULTS(curve);
     VERIFY_NO_FAULTS(point);
+}
+
+void TestLayers::textDrawnAgain_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("solid");
+    QTest::addColumn<QPoint>("first");
+    QTest::addColumn<QPoint>("again");
+    // Under the second text: white, or stripes over the whole bitmap (so
+    // that the ground shifts with the text), or a line crossing only there.
+    QTest::addColumn<QString>("ground");
+    QTest::newRow("same ground, moved") << "P" << int(fsBold) << true << QPoint(10, 5) << QPoint(47, 21) << "white";
+    QTest::newRow("same place") << "0,176" << 0 << true << QPoint(30, 30) << QPoint(30, 30) << "white";
+    QTest::newRow("line only under the second")
+        << "P" << int(fsBold) << true << QPoint(10, 5) << QPoint(60, 20) << "line";
+    QTest::newRow("on stripes, moved") << "0.5" << 0 << true << QPoint(10, 5) << QPoint(41, 30) << "stripes";
+    QTest::newRow("see-through, on stripes")
+        << "ω" << int(fsItalic) << false << QPoint(10, 5) << QPoint(44, 27) << "stripes";
+    QTest::newRow("see-through, line under the second")
+        << "U" << int(fsItalic) << false << QPoint(3, 3) << QPoint(70, 33) << "line";
+    // Cut by an edge first, whole afterwards, and the other way round.
+    QTest::newRow("cut by the right edge first") << "0,5" << 0 << true << QPoint(112, 20) << QPoint(40, 20) << "white";
+    QTest::newRow("cut by the top edge first")
+        << "P" << int(fsBold) << true << QPoint(40, -6) << QPoint(40, 20) << "white";
+    QTest::newRow("cut by the bottom edge second")
+        << "P" << int(fsBold) << true << QPoint(40, 20) << QPoint(40, 50) << "white";
+}
+
+void TestLayers::textDrawnAgain()
+{
+    QFETCH(QString, text);
+    QFETCH(int, style);
+    QFETCH(bool, solid);
+    QFETCH(QPoint, first);
+    QFETCH(QPoint, again);
+    QFETCH(QString, ground);
+    Bitmap warm = CreateLayer(QImage(), {120, 60}, 1);
+    if (ground == u"stripes")
+        Stripes(warm.Image, warm.Image.rect());
+    warm.Brush.Color = clWhite;
+    warm.Brush.Solid = solid;
+    warm.Font.Name = QStringLiteral("Times");
+    warm.Font.Size = 12;
+    warm.Font.Style = style;
+    warm.Font.Color = 0x0000CF00;
+    warm.TextOut(first.x(), first.y(), text);
+    if (ground == u"line") {
+        warm.Pen.Color = 0xA00000;
+        warm.MoveTo(again.x() - 2, again.y() + 14);
+        warm.LineTo(again.x() + 30, again.y() + 2);
+    }
+    Bitmap cold = FreshCopy(warm);
+    QCOMPARE(warm.TextOut(again.x(), again.y(), text), cold.TextOut(again.x(), again.y(), text));
+    Faults f;
+    CompareImages(f, warm.Image, cold.Image);
+    VERIFY_NO_FAULTS(f);
+}
+
+void TestLayers::discAnywhere_data()
+{
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<bool>("solid");
+    QTest::addColumn<TColor>("pen");
+    QTest::newRow("a step's point") << QSize(5, 5) << true << StepBlue;
+    QTest::newRow("wider than high, two colours") << QSize(9, 6) << true << TColor(0x00A0);
+    QTest::newRow("outline only") << QSize(7, 7) << false << StepBlue;
+    QTest::newRow("one pixel") << QSize(1, 1) << true << StepBlue;
+}
+
+void TestLayers::discAnywhere()
+{
+    QFETCH(QSize, box);
+    QFETCH(bool, solid);
+    QFETCH(TColor, pen);
+    // Every position on a striped bitmap, edges included, against the disc
+    // Qt draws there.
+    Bitmap b = CreateLayer(QImage(), {40, 30}, 1);
+    b.Pen.Color = pen;
+    b.Brush.Color = TGraphs::StepGreen;
+    b.Brush.Solid = solid;
+    Faults f;
+    for (int y = -box.height(); y <= 30; ++y)
+        for (int x = -box.width(); x <= 40; ++x) {
+            Stripes(b.Image, b.Image.rect());
+            QImage want = b.Image.copy();
+            const QRect r(QPoint(x, y), box);
+            {
+                QPainter p(&want);
+                if (solid)
+                    p.setBrush(QColor::fromRgb(PixelOf(TGraphs::StepGreen)));
+                p.setPen(QColor::fromRgb(PixelOf(pen)));
+                p.drawEllipse(r.adjusted(0, 0, -1, -1));
+            }
+            // Either corner first.
+            if ((x + y) % 2)
+                b.Ellipse(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+            else
+                b.Ellipse(r.right() + 1, r.bottom() + 1, r.left(), r.top());
+            Faults here;
+            CompareImages(here, b.Image, want);
+            if (here.count)
+                f.add(QStringLiteral("disc at (%1,%2): %3").arg(x).arg(y).arg(QString::fromLocal8Bit(here.report())), x,
+                      y, 0);
+        }
+    VERIFY_NO_FAULTS(f);
 }
 
 QTEST_MAIN(TestLayers)
