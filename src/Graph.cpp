@@ -173,29 +173,14 @@ __attribute__((target("avx2"))) void ComposeRowAvx2(std::uint32_t *__restrict to
 {
     const __m256i rgb = _mm256_set1_epi32(0xFFFFFF), k1 = _mm256_set1_epi32(int(key1)),
                   k2 = _mm256_set1_epi32(int(key2));
-    // Two blocks of eight a turn keep more loads in flight.
     int k = 0;
-    for (; k + 16 <= n; k += 16) {
-        const __m256i first0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + k));
-        const __m256i first1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + k + 8));
-        const __m256i second0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k));
-        const __m256i second1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k + 8));
-        const __m256i under0 = _mm256_or_si256(first0, _mm256_cmpeq_epi32(_mm256_and_si256(first0, rgb), k1));
-        const __m256i under1 = _mm256_or_si256(first1, _mm256_cmpeq_epi32(_mm256_and_si256(first1, rgb), k1));
-        const __m256i over0 = _mm256_cmpeq_epi32(_mm256_and_si256(second0, rgb), k2);
-        const __m256i over1 = _mm256_cmpeq_epi32(_mm256_and_si256(second1, rgb), k2);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + k),
-                            _mm256_or_si256(_mm256_and_si256(over0, under0), _mm256_andnot_si256(over0, second0)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + k + 8),
-                            _mm256_or_si256(_mm256_and_si256(over1, under1), _mm256_andnot_si256(over1, second1)));
-    }
     for (; k + 8 <= n; k += 8) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + k));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k));
         const __m256i under = _mm256_or_si256(first, _mm256_cmpeq_epi32(_mm256_and_si256(first, rgb), k1));
         const __m256i over = _mm256_cmpeq_epi32(_mm256_and_si256(second, rgb), k2);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + k),
-                            _mm256_or_si256(_mm256_and_si256(over, under), _mm256_andnot_si256(over, second)));
+        const __m256i out = _mm256_or_si256(_mm256_and_si256(over, under), _mm256_andnot_si256(over, second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + k), out);
     }
     ComposeTail(to, a, b, k, n, key1, key2);
 }

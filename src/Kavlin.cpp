@@ -341,6 +341,16 @@ void TForm1::RebuildArea()
     UpdatePrecision();
 }
 
+// A new interval, and everything that shows it: the edits, the precision and
+// the question.
+void TForm1::SetInterval(const TInterval &interval)
+{
+    Interval = interval;
+    ShowInterval();
+    UpdatePrecision();
+    ShowQuestion();
+}
+
 // The edits only show the interval; it is written nowhere else.
 void TForm1::ShowInterval()
 {
@@ -370,10 +380,7 @@ void TForm1::MoveBound(TInterval::TBound bound, TUDBtnType Button)
     if (moved == Interval)
         return;
     Remember();
-    Interval = moved;
-    ShowInterval();
-    UpdatePrecision();
-    ShowQuestion();
+    SetInterval(moved);
     AreaDirty = true;
 }
 
@@ -466,10 +473,7 @@ void TForm1::KeepHalf(double from, double to)
         // A single point answered stays the same point: nothing to take back.
         if (half != Interval)
             Remember();
-        Interval = half;
-        ShowInterval();
-        UpdatePrecision();
-        ShowQuestion();
+        SetInterval(half);
     });
 }
 
@@ -516,11 +520,8 @@ void TForm1::StepBetween(std::vector<TDialogueState> &from, std::vector<TDialogu
 void TForm1::Restore(const TDialogueState &state)
 {
     Answer([&state, this] {
-        Interval = state.Interval;
         QuestionNo = state.QuestionNo;
-        ShowInterval();
-        UpdatePrecision();
-        ShowQuestion();
+        SetInterval(state.Interval);
     });
 }
 

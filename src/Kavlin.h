@@ -116,6 +116,7 @@ private:
     void CreateKeys();
     void PlaceFormulaGlyphs();
     void RebuildArea();
+    void SetInterval(const TInterval &interval);
     void ShowInterval();
     void UpdatePrecision();
     void MoveBound(TInterval::TBound bound, TUDBtnType Button);

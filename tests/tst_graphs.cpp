@@ -3,6 +3,7 @@
 // denser screen the graphs are the standard ones, only sharper.
 
 #include "Bitmap.h"
+#include "FrameLabels.h"
 #include "Graph.h"
 #include "NumText.h"
 
@@ -104,32 +105,14 @@ void Paint(TGraphs &g)
     g.PaintStep(0.25, 1.0 / 3, TGraphs::StepBlue);
 }
 
-struct Label
-{
-    int X, Y; // layout pixels
-    QString Text;
-    int Size;
-    int Style;
-};
-
 // The labels of a frame, and those of a marker whose foot is at x, as laid
 // out on the standard 400×320 graph. Each group lies on a layer of its own.
-std::vector<std::vector<Label>> Labels(bool expected, int x, const QString &number)
+std::vector<std::vector<FrameLabel>> Labels(bool expected, int x, const QString &number)
 {
     const int W = 400, H = 320;
-    std::vector<Label> frame = {{10, H - 19, QStringLiteral("0"), 12, 0}, {10, 21, QStringLiteral("1"), 12, 0}};
-    if (expected)
-        frame.insert(frame.end(),
-                     {{5, 0, QStringLiteral("u"), 12, fsItalic},
-                      {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
-                      {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
-                      {25, H - 19, QStringLiteral("P"), 12, fsBold},
-                      {W - 30, H - 12, QStringLiteral("1"), 8, 0},
-                      {35, H - 12, QStringLiteral("0"), 8, 0}});
-    else
-        frame.insert(frame.end(),
-                     {{W - 30, H - 18, QStringLiteral("1"), 12, 0}, {2, 0, QStringLiteral("U"), 12, fsItalic}});
-    const std::vector<Label> marker = {{x - 10, H - 20, QStringLiteral("P"), 12, fsBold}, {x, H - 13, number, 8, 0}};
+    const std::vector<FrameLabel> frame = FrameLabels(W, H, expected);
+    const std::vector<FrameLabel> marker = {{x - 10, H - 20, QStringLiteral("P"), 12, fsBold},
+                                            {x, H - 13, number, 8, 0}};
     return {frame, marker};
 }
 
@@ -269,17 +252,17 @@ void TestGraphs::labelsApart()
     for (const int markerX : {21, 140, 200, 379})
         for (const auto &group : Labels(expected, markerX, number)) {
             std::vector<QRect> boxes;
-            for (const Label &l : group) {
+            for (const FrameLabel &l : group) {
                 canvas.Font.Size = l.Size;
                 canvas.Font.Style = l.Style;
                 const QFontMetrics fm(canvas.CurrentFont());
-                boxes.emplace_back(qRound(l.X * ratio), qRound(l.Y * ratio), fm.horizontalAdvance(l.Text), fm.height());
+                boxes.emplace_back(qRound(l.X * ratio), qRound(l.Y * ratio), fm.horizontalAdvance(l.Str), fm.height());
             }
             for (std::size_t i = 0; i < boxes.size(); ++i)
                 for (std::size_t j = i + 1; j < boxes.size(); ++j)
                     QVERIFY2(!boxes[i].intersects(boxes[j]),
                              qPrintable(QStringLiteral("\"%1\" and \"%2\" overlap (marker at %3)")
-                                            .arg(group[i].Text, group[j].Text)
+                                            .arg(group[i].Str, group[j].Str)
                                             .arg(markerX)));
         }
 }

@@ -8,6 +8,7 @@
 // while the glyph raster may differ from one system to another.
 
 #include "Bitmap.h"
+#include "FrameLabels.h"
 #include "Graph.h"
 #include "NumText.h"
 
@@ -124,13 +125,7 @@ std::vector<Step> LinePath(QPoint a, QPoint b)
     return path;
 }
 
-struct Text
-{
-    int X, Y;
-    QString Str;
-    int Size; // points
-    int Style;
-};
+using Text = FrameLabel;
 
 Bitmap TextCanvas(const Text &t)
 {
@@ -223,21 +218,7 @@ struct Frame
 Frame FrameOf(int W, int H, bool expected)
 {
     Frame f;
-    f.Texts = {{10, H - 19, QStringLiteral("0"), 12, 0}, {10, 21, QStringLiteral("1"), 12, 0}};
-    if (expected) {
-        f.Texts.insert(f.Texts.end(),
-                       {{5, 0, QStringLiteral("u"), 12, fsItalic},
-                        {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
-                        {W - 40, H - 19, QStringLiteral("P"), 12, fsBold},
-                        {25, H - 19, QStringLiteral("P"), 12, fsBold},
-                        {W - 30, H - 12, QStringLiteral("1"), 8, 0},
-                        {35, H - 12, QStringLiteral("0"), 8, 0}});
-    } else {
-        f.Texts.insert(f.Texts.end(),
-                       {{W - 30, H - 18, QStringLiteral("1"), 12, 0},
-                        {2, 0, QStringLiteral("U"), 12, fsItalic},
-                        {W - 18, H - 22, QStringLiteral("\u03C9"), 14, fsItalic}});
-    }
+    f.Texts = FrameLabels(W, H, expected);
     f.Lines = {
         {{0, 20}, {W, 20}, Dashed, Black, false},
         {{W - 20, 0}, {W - 20, H}, Dashed, Black, false},
