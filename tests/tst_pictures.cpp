@@ -156,13 +156,26 @@ void TestPictures::iconHoldsTheTwelveImages()
 }
 
 // resources/kavlin.ico is made from kavlin.svg by the update_icon target;
-// a changed SVG without a new icon fails here.
+// a changed SVG without a new icon fails here. Its true-colour images are
+// compared with the SVG drawn now, to the unit of rounding that rendering
+// on another processor may differ by; the paletted ones are made from them.
 void TestPictures::committedIconIsCurrent()
 {
     QFile file(ResourceDir + QStringLiteral("/kavlin.ico"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY2(file.readAll() == IconFile(SvgFile(QStringLiteral("kavlin"))),
-             "resources/kavlin.ico is not what kavlin.svg gives: cmake --build build --target update_icon");
+    const QByteArray ico = file.readAll();
+    QBuffer buffer;
+    buffer.setData(ico);
+    QImageReader reader(&buffer, "ico");
+    QCOMPARE(reader.imageCount(), int(IconImages().size()));
+    for (int k = 0; k < reader.imageCount(); ++k) {
+        QVERIFY(reader.jumpToImage(k));
+        const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+        if (Le16(ico, 6 + 16 * k + 6) != 32)
+            continue;
+        QVERIFY2(MaxChannelDifference(image, RenderSvg(SvgFile(QStringLiteral("kavlin")), image.size())) <= 1,
+                 "resources/kavlin.ico is not what kavlin.svg gives: cmake --build build --target update_icon");
+    }
 }
 
 QTEST_MAIN(TestPictures)
