@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#ifdef __SSE2__
 #include <immintrin.h>
 #define KAVLIN_SSE2 1
 #endif
