@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Kavlin;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -23,7 +23,7 @@ public:
     double WalkTo() const { return f.WalkTo; }
     double BusFrom() const { return f.BusFrom; }
     double BusTo() const { return f.BusTo; }
-    TArea &Area() const { return *f.Area; }
+    Kavlin::TArea &Area() const { return *f.Area; }
     TPainterThread *Painter() const { return f.Painter.get(); }
     QScrollArea *Scroller() const { return f.Scroller; }
 
@@ -31,7 +31,7 @@ public:
     // is left as it was.
     void SetInterval(const QString &from, const QString &to) const
     {
-        f.Interval = TInterval(double(StrToFloat(from)), double(StrToFloat(to)));
+        f.Interval = Kavlin::TInterval(double(Kavlin::StrToFloat(from)), double(Kavlin::StrToFloat(to)));
         f.ShowInterval();
     }
 

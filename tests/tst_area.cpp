@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+using namespace Kavlin;
+
 class TestArea : public QObject
 {
     Q_OBJECT

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QToolTip>
 
+using namespace Kavlin;
+
 // Expected texts are written with a comma and follow the locale.
 static QString loc(QString text)
 {

@@ -3,7 +3,6 @@
 // denser screen the graphs are the standard ones, only sharper.
 
 #include "Bitmap.h"
-#include "FrameLabels.h"
 #include "Graph.h"
 #include "NumText.h"
 
@@ -12,6 +11,8 @@
 #include <QtTest>
 
 #include <vector>
+
+using namespace Kavlin;
 
 namespace {
 
@@ -107,12 +108,12 @@ void Paint(TGraphs &g)
 
 // The labels of a frame, and those of a marker whose foot is at x, as laid
 // out on the standard 400×320 graph. Each group lies on a layer of its own.
-std::vector<std::vector<FrameLabel>> Labels(bool expected, int x, const QString &number)
+std::vector<std::vector<TFrameLabel>> Labels(bool expected, int x, const QString &number)
 {
     const int W = 400, H = 320;
-    const std::vector<FrameLabel> frame = FrameLabels(W, H, expected);
-    const std::vector<FrameLabel> marker = {{x - 10, H - 20, QStringLiteral("P"), 12, fsBold},
-                                            {x, H - 13, number, 8, 0}};
+    const std::vector<TFrameLabel> frame = FrameLabels(W, H, expected);
+    const std::vector<TFrameLabel> marker = {{x - 10, H - 20, QStringLiteral("P"), 12, fsBold},
+                                             {x, H - 13, number, 8, 0}};
     return {frame, marker};
 }
 
@@ -252,7 +253,7 @@ void TestGraphs::labelsApart()
     for (const int markerX : {21, 140, 200, 379})
         for (const auto &group : Labels(expected, markerX, number)) {
             std::vector<QRect> boxes;
-            for (const FrameLabel &l : group) {
+            for (const TFrameLabel &l : group) {
                 canvas.Font.Size = l.Size;
                 canvas.Font.Style = l.Style;
                 const QFontMetrics fm(canvas.CurrentFont());

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <random>
 
+using namespace Kavlin;
+
 using TBound = TInterval::TBound;
 using TArrow = TInterval::TArrow;
 Q_DECLARE_METATYPE(TBound)

@@ -8,7 +8,6 @@
 // while the glyph raster may differ from one system to another.
 
 #include "Bitmap.h"
-#include "FrameLabels.h"
 #include "Graph.h"
 #include "NumText.h"
 
@@ -20,6 +19,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+using namespace Kavlin;
 
 namespace {
 
@@ -125,12 +126,12 @@ std::vector<Step> LinePath(QPoint a, QPoint b)
     return path;
 }
 
-using Text = FrameLabel;
+using Text = TFrameLabel;
 
 Bitmap TextCanvas(const Text &t)
 {
     Bitmap b;
-    b.Font.Name = QStringLiteral("Times");
+    b.Font.Name = t.Font;
     b.Font.Size = t.Size;
     b.Font.Style = t.Style;
     return b;

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <random>
 
+using namespace Kavlin;
+
 class TestNumText : public QObject
 {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace Kavlin;
+
 namespace {
 
 constexpr TColor Blue = TGraphs::StepBlue;

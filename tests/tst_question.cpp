@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Kavlin;
+
 class TestQuestion : public QObject
 {
     Q_OBJECT

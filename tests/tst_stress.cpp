@@ -20,6 +20,8 @@
 #include <random>
 #include <thread>
 
+using namespace Kavlin;
+
 class Watchdog
 {
 public:

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace Kavlin {
+
 QStringList FontFamilyFor(const QString &name)
 {
     const bool serif = name == u"Times" || name == u"Times New Roman" || name == u"Symbol";
@@ -288,3 +290,5 @@ void Bitmap::Draw(int x, int y, const Bitmap &src)
                 to[k] = from[k];
     }
 }
+
+} // namespace Kavlin

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace Kavlin {
+
 using TColor = std::uint32_t; // 0x00BBGGRR
 
 inline constexpr TColor clBlack = 0x000000;
@@ -145,3 +147,5 @@ private:
     std::vector<TextStamp> TextStamps;
     std::vector<DiscStamp> DiscStamps;
 };
+
+} // namespace Kavlin

@@ -10,6 +10,8 @@
 #define KAVLIN_SSE2 1
 #endif
 
+namespace Kavlin {
+
 namespace {
 
 // Round to the nearest pixel, ties to even, as Round does: the processor's
@@ -43,6 +45,23 @@ Bitmap CreateLayer(const QImage &picture, QSize pixels, qreal scale)
     return b;
 }
 
+std::vector<TFrameLabel> FrameLabels(int W, int H, bool ExpectedUtility)
+{
+    std::vector<TFrameLabel> labels;
+    if (ExpectedUtility)
+        labels = {{5, 0, QStringLiteral("u"), 12, fsItalic},         {W - 16, H - 18, QStringLiteral("P"), 12, fsBold},
+                  {W - 40, H - 19, QStringLiteral("P"), 12, fsBold}, {25, H - 19, QStringLiteral("P"), 12, fsBold},
+                  {W - 30, H - 12, QStringLiteral("1"), 8, 0},       {35, H - 12, QStringLiteral("0"), 8, 0}};
+    else
+        // The omega of the outcome scale, in the serif face like the rest.
+        labels = {{W - 30, H - 18, QStringLiteral("1"), 12, 0},
+                  {2, 0, QStringLiteral("U"), 12, fsItalic},
+                  {W - 18, H - 22, QStringLiteral("ω"), 14, fsItalic, QStringLiteral("Symbol")}};
+    labels.push_back({10, H - 19, QStringLiteral("0"), 12, 0});
+    labels.push_back({10, 21, QStringLiteral("1"), 12, 0});
+    return labels;
+}
+
 void DrawAxes(Bitmap &layer, bool ExpectedUtility)
 {
     Bitmap &c = layer;
@@ -50,48 +69,24 @@ void DrawAxes(Bitmap &layer, bool ExpectedUtility)
     const qreal s = c.Scale;
     const int W = qRound(c.Width() / s), H = qRound(c.Height() / s);
     const auto px = [s](int v) { return qRound(v * s); };
-    const auto text = [&](int x, int y, const QString &t) { c.TextOut(px(x), px(y), t); };
     const auto moveTo = [&](int x, int y) { c.MoveTo(px(x), px(y)); };
     const auto lineTo = [&](int x, int y) { c.LineTo(px(x), px(y)); };
     c.Brush.Color = clWhite;
     c.Brush.Solid = true;
-    c.Font.Size = 12;
-
-    if (ExpectedUtility) {
-        c.Font.Style = fsItalic;
-        text(5, 0, QStringLiteral("u"));
-        c.Font.Style = fsBold;
-        text(W - 16, H - 18, QStringLiteral("P"));
-        text(W - 40, H - 19, QStringLiteral("P"));
-        text(25, H - 19, QStringLiteral("P"));
-        c.Font.Size = 8;
-        c.Font.Style = 0;
-        text(W - 30, H - 12, QStringLiteral("1"));
-        text(35, H - 12, QStringLiteral("0"));
-        c.Pen.Color = 0xA00000;
-        c.Pen.Style = psSolid; // a marker may have left the pen dotted
-        moveTo(20, H - 20);
-        lineTo(W - 20, 20);
-    } else {
-        text(W - 30, H - 18, QStringLiteral("1"));
-        c.Font.Style = fsItalic;
-        text(2, 0, QStringLiteral("U"));
-        // The omega of the outcome scale, in the serif face like the rest.
-        c.Font.Name = QStringLiteral("Symbol");
-        c.Font.Size = 14;
-        text(W - 18, H - 22, QStringLiteral("ω"));
-        c.Font.Style = 0;
-        c.Pen.Style = psDot;
-        c.Pen.Color = clBlack;
-        moveTo(20, H - 20);
-        lineTo(W - 20, 20);
-        c.Pen.Style = psSolid;
+    // Each on its own white box; the last leaves the font at Times 12.
+    for (const TFrameLabel &l : FrameLabels(W, H, ExpectedUtility)) {
+        c.Font.Name = l.Font;
+        c.Font.Size = l.Size;
+        c.Font.Style = l.Style;
+        c.TextOut(px(l.X), px(l.Y), l.Str);
     }
+    // The diagonal: where the points of the expected utility lie, or the
+    // dotted straight line of a = 0.
+    c.Pen.Style = ExpectedUtility ? psSolid : psDot; // a marker may have left the pen dotted
+    c.Pen.Color = ExpectedUtility ? TColor(0xA00000) : clBlack;
+    moveTo(20, H - 20);
+    lineTo(W - 20, 20);
 
-    c.Font.Name = QStringLiteral("Times");
-    c.Font.Size = 12;
-    text(10, H - 19, QStringLiteral("0"));
-    text(10, 21, QStringLiteral("1"));
     c.Pen.Color = clBlack;
     c.Pen.Style = psDash;
     moveTo(0, 20);
@@ -433,3 +428,5 @@ void TGraphs::PaintStep(double a, double p, TColor colour)
     ComposeLayers(*FLeft, FCurve, FLeftMark, FLeftChanged);
     ComposeLayers(*FRight, FPoint, FRightMark, FRightChanged);
 }
+
+} // namespace Kavlin

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace Kavlin {
+
 // Pixels of a picture as rectangles, which may overlap: few and coarse,
 // so that merging and repainting them stays cheap.
 using TPixelRects = std::vector<QRect>;
@@ -30,8 +32,20 @@ double Utility(double w, double a);
 // A layer: a white, transparent 32-bit bitmap of the given pixel size at
 // the given scale, holding a copy of the picture if there is one.
 Bitmap CreateLayer(const QImage &picture, QSize pixels, qreal scale);
-// The frame of a graph: axes with arrowheads, the dashed lines for the value
-// 1, the diagonal and the labels.
+// A label of a graph's frame: where its text's top-left corner lies on a W×H
+// graph (layout pixels), its size in points, style and face.
+struct TFrameLabel
+{
+    int X, Y;
+    QString Str;
+    int Size;
+    int Style;
+    QString Font = QStringLiteral("Times");
+};
+// The labels of a frame, in the order they are drawn.
+std::vector<TFrameLabel> FrameLabels(int W, int H, bool ExpectedUtility);
+// The frame of a graph: the labels, the diagonal, the dashed lines for the
+// value 1 and the axes with arrowheads.
 void DrawAxes(Bitmap &layer, bool ExpectedUtility);
 // Lightens everything inside the plot rectangle.
 void FadeLayer(Bitmap &layer);
@@ -114,3 +128,5 @@ private:
     QChar ValueSeparator;
     QString Value;
 };
+
+} // namespace Kavlin

@@ -1,5 +1,7 @@
 #include "Interval.h"
 
+namespace Kavlin {
+
 TInterval::TInterval(double from, double to, QChar separator)
     : FSeparator(separator)
 {
@@ -55,3 +57,5 @@ TInterval TInterval::Half(double from, double to) const
 {
     return TInterval(Written(RoundTo(from, -5)), Written(RoundTo(to, -5)), FSeparator);
 }
+
+} // namespace Kavlin

@@ -10,6 +10,8 @@
 #include <QChar>
 #include <QString>
 
+namespace Kavlin {
+
 class TInterval
 {
 public:
@@ -63,3 +65,5 @@ private:
     TBoundText FFrom, FTo;
     QChar FSeparator;
 };
+
+} // namespace Kavlin

@@ -6,6 +6,8 @@
 #include <random>
 #include <utility>
 
+namespace Kavlin {
+
 TArea::~TArea()
 {
     Clear();
@@ -66,3 +68,5 @@ void TArea::QuickSortByKey(std::uint16_t L, std::uint16_t R)
     if (i < R)
         QuickSortByKey(std::uint16_t(i), R);
 }
+
+} // namespace Kavlin

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace Kavlin {
+
 struct TAreaPoint
 {
     double A; // parameter value
@@ -35,3 +37,5 @@ public:
 private:
     void QuickSortByKey(std::uint16_t L, std::uint16_t R);
 };
+
+} // namespace Kavlin

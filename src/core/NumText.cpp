@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace Kavlin {
+
 QChar DecimalSeparator()
 {
     const QString point = QLocale::system().decimalPoint();
@@ -161,3 +163,5 @@ double RoundTo(double value, int digit)
     const std::int64_t units = Round(static_cast<long double>(value) / factor);
     return double(static_cast<long double>(units) * factor);
 }
+
+} // namespace Kavlin

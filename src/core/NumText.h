@@ -12,6 +12,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace Kavlin {
+
 // The texts depend on every bit of the intermediate results: a compiler whose
 // long double is not the x87 80-bit type (MSVC, ARM) would quietly write
 // other numbers.
@@ -42,3 +44,5 @@ std::int64_t Trunc(long double value);
 // The factor is held as a double, so an exact half-way value rounds toward
 // zero for negative digits (0.015625 to 5 decimals gives 0.01562).
 double RoundTo(double value, int digit);
+
+} // namespace Kavlin

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace Kavlin {
+
 QString DescrBase()
 {
     return QStringLiteral(" Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  ");
@@ -130,3 +132,5 @@ QList<TextRun> DigitRuns(const QString &text)
         runs.append(run);
     return runs;
 }
+
+} // namespace Kavlin

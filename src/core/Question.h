@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+namespace Kavlin {
+
 // A line break inside the texts is a single carriage return.
 inline constexpr QChar LineBreak = u'\r';
 
@@ -47,3 +49,5 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator);
 
 // The runs of digits that are set bold; a full stop after a digit joins the run.
 QList<TextRun> DigitRuns(const QString &text);
+
+} // namespace Kavlin

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QShortcut>
 
+using namespace Kavlin;
+
 namespace {
 
 QFont FormFont(const QString &name, int pixelSize, bool bold = false, bool italic = false)

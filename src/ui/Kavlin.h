@@ -36,10 +36,12 @@ class RichEdit;
 class ShapeBox;
 class SpeedButton;
 class SymbolLabel;
-class TArea;
 class TLamp;
 class TPainterThread;
+namespace Kavlin {
+class TArea;
 struct QuestionTexts;
+} // namespace Kavlin
 
 class TForm1 : public QWidget
 {
@@ -116,14 +118,14 @@ private:
     void CreateKeys();
     void PlaceFormulaGlyphs();
     void RebuildArea();
-    void SetInterval(const TInterval &interval);
+    void SetInterval(const Kavlin::TInterval &interval);
     void ShowInterval();
     void UpdatePrecision();
-    void MoveBound(TInterval::TBound bound, TUDBtnType Button);
+    void MoveBound(Kavlin::TInterval::TBound bound, TUDBtnType Button);
     void ShowQuestion();
     void ComposeRiskQuestion();
     void ComposeTimeQuestion();
-    void ApplyQuestion(const QuestionTexts &q);
+    void ApplyQuestion(const Kavlin::QuestionTexts &q);
     void BoldNumbers(RichEdit *Edit);
     template <class Action> void Answer(Action action);
     // An answer: the half of the interval it points to, as the last
@@ -133,7 +135,7 @@ private:
     // Undo and redo of answers, arrow presses and switches of the question.
     struct TDialogueState
     {
-        TInterval Interval;
+        Kavlin::TInterval Interval;
         std::uint8_t QuestionNo;
     };
     TDialogueState State() const { return {Interval, QuestionNo}; }
@@ -149,11 +151,11 @@ private:
     bool Drawing = false;
     // Area before Painter: the painter reads the sample set, so it must go
     // first, as members go in reverse order.
-    std::unique_ptr<TArea> Area;
+    std::unique_ptr<Kavlin::TArea> Area;
     std::unique_ptr<TPainterThread> Painter;
     bool AreaDirty = false;
     std::uint8_t QuestionNo = 0;
-    TInterval Interval;
+    Kavlin::TInterval Interval;
     std::vector<TDialogueState> UndoSteps, RedoSteps;
     double WalkFrom = 0, WalkTo = 0, BusFrom = 0, BusTo = 0;
 };

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+using namespace Kavlin;
+
 TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TArea *area)
     : LeftImage(leftImage)
     , RightImage(rightImage)

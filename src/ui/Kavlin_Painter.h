@@ -10,7 +10,9 @@
 #include <mutex>
 
 class PictureBox;
+namespace Kavlin {
 class TArea;
+} // namespace Kavlin
 
 class TPainterThread final : public QThread
 {
@@ -19,7 +21,7 @@ public:
     // Starts running as soon as it is constructed. Paints on the images'
     // pictures at their density; the images and the sample set must outlive
     // it.
-    TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TArea *area);
+    TPainterThread(PictureBox *leftImage, PictureBox *rightImage, Kavlin::TArea *area);
     // Ends and joins the thread if it still runs.
     ~TPainterThread() override;
 
@@ -36,11 +38,11 @@ public:
     // Whether a step waits for the main thread to paint it.
     bool StepPending();
 
-    const TGraphs &Graphs() const { return FGraphs; }
+    const Kavlin::TGraphs &Graphs() const { return FGraphs; }
 
 signals:
     // Raised on the main thread after every painted step.
-    void Painted(double a, double p, TColor color);
+    void Painted(double a, double p, Kavlin::TColor color);
 
 protected:
     void run() override;
@@ -56,11 +58,11 @@ private:
 
     PictureBox *LeftImage;
     PictureBox *RightImage;
-    TArea *Area;
-    TGraphs FGraphs;
+    Kavlin::TArea *Area;
+    Kavlin::TGraphs FGraphs;
     // Written by the thread, read by the step it hands over while it waits.
     double CurA = 0, CurP = 0;
-    TColor PenColor = 0;
+    Kavlin::TColor PenColor = 0;
 
     std::mutex PauseLock;
     std::condition_variable PauseWake;
