@@ -49,8 +49,8 @@ void TestInterval::start()
 {
     const TInterval i;
     QCOMPARE(texts(i), QStringLiteral("-1;1"));
-    QCOMPARE(i.From(), -1.0L);
-    QCOMPARE(i.To(), 1.0L);
+    QVERIFY(i.From() == -1);
+    QVERIFY(i.To() == 1);
     QCOMPARE(i.PrecisionText(), loc("0,5"));
 }
 
@@ -191,19 +191,19 @@ void TestInterval::arrowsNeverMoveTheWrongWay()
             const TBound bound = random() % 2 ? TBound::From : TBound::To;
             const TArrow arrow = random() % 2 ? TArrow::Up : TArrow::Down;
             const TInterval moved = i.Pressed(bound, arrow);
-            const long double was = bound == TBound::From ? i.From() : i.To();
-            const long double now = bound == TBound::From ? moved.From() : moved.To();
+            const Extended was = bound == TBound::From ? i.From() : i.To();
+            const Extended now = bound == TBound::From ? moved.From() : moved.To();
             const QString &otherWas = bound == TBound::From ? i.ToText() : i.FromText();
             const QString &otherNow = bound == TBound::From ? moved.ToText() : moved.FromText();
             QVERIFY2(arrow == TArrow::Up ? now >= was : now <= was, where());
-            QVERIFY2(now - was < 0.0501L && was - now < 0.0501L, where());
+            QVERIFY2(now - was < 0.0501 && was - now < 0.0501, where());
             QVERIFY2(otherNow == otherWas, where());
             QVERIFY2((moved == i) == (now == was), where());
             i = moved;
         }
         QVERIFY2(-1 <= i.From() && i.From() <= i.To() && i.To() <= 1, where());
-        QVERIFY2(FloatToStr(StrToFloat(i.FromText())) == i.FromText(), where());
-        QVERIFY2(FloatToStr(StrToFloat(i.ToText())) == i.ToText(), where());
+        QVERIFY2(FloatToStr(double(StrToFloat(i.FromText()))) == i.FromText(), where());
+        QVERIFY2(FloatToStr(double(StrToFloat(i.ToText()))) == i.ToText(), where());
     }
 }
 

@@ -24,7 +24,7 @@ private slots:
 };
 
 // Rows are written with a comma; each runs with both separators.
-static void addBothSeparators(const char *name, long double value, const QString &text)
+static void addBothSeparators(const char *name, double value, const QString &text)
 {
     QTest::addRow("%s ,", name) << value << QChar(u',') << text;
     QTest::addRow("%s .", name) << value << QChar(u'.') << QString(text).replace(u',', u'.');
@@ -32,33 +32,33 @@ static void addBothSeparators(const char *name, long double value, const QString
 
 void TestNumText::format_data()
 {
-    QTest::addColumn<long double>("value");
+    QTest::addColumn<double>("value");
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("text");
-    addBothSeparators("zero", 0.0L, "0");
-    addBothSeparators("negative zero", -0.0L, "0");
-    addBothSeparators("minus one", -1.0L, "-1");
-    addBothSeparators("half", 0.5L, "0,5");
+    addBothSeparators("zero", 0.0, "0");
+    addBothSeparators("negative zero", -0.0, "0");
+    addBothSeparators("minus one", -1.0, "-1");
+    addBothSeparators("half", 0.5, "0,5");
     addBothSeparators("double 0.95", 0.95, "0,95");
     addBothSeparators("double -0.98437", -0.98437, "-0,98437");
-    addBothSeparators("one tenth thousandth is fixed", 0.0001L, "0,0001");
-    addBothSeparators("below 1E-4 is scientific", 0.00005L, "5E-5");
+    addBothSeparators("one tenth thousandth is fixed", 0.0001, "0,0001");
+    addBothSeparators("below 1E-4 is scientific", 0.00005, "5E-5");
     addBothSeparators("1E-5", 1e-5, "1E-5");
     addBothSeparators("1.5E-7", 1.5e-7, "1,5E-7");
-    addBothSeparators("fifteen digits stay fixed", 123456789012345.0L, "123456789012345");
-    addBothSeparators("1E15 is scientific", 1e15L, "1E15");
-    addBothSeparators("1.5E15", 1.5e15L, "1,5E15");
-    addBothSeparators("rounded to 15 digits", 1.0L / 3, "0,333333333333333");
-    addBothSeparators("rounding carries", 2.0L / 3, "0,666666666666667");
-    addBothSeparators("integer", 62.0L, "62");
-    addBothSeparators("trailing zeros dropped", 41.5L, "41,5");
-    addBothSeparators("large exponent", 1e100L, "1E100");
-    addBothSeparators("negative exponent with digits", -2.5e-9L, "-2,5E-9");
+    addBothSeparators("fifteen digits stay fixed", 123456789012345.0, "123456789012345");
+    addBothSeparators("1E15 is scientific", 1e15, "1E15");
+    addBothSeparators("1.5E15", 1.5e15, "1,5E15");
+    addBothSeparators("rounded to 15 digits", 1.0 / 3, "0,333333333333333");
+    addBothSeparators("rounding carries", 2.0 / 3, "0,666666666666667");
+    addBothSeparators("integer", 62.0, "62");
+    addBothSeparators("trailing zeros dropped", 41.5, "41,5");
+    addBothSeparators("large exponent", 1e100, "1E100");
+    addBothSeparators("negative exponent with digits", -2.5e-9, "-2,5E-9");
 }
 
 void TestNumText::format()
 {
-    QFETCH(long double, value);
+    QFETCH(double, value);
     QFETCH(QChar, separator);
     QFETCH(QString, text);
     QCOMPARE(FloatToStr(value, separator), text);
@@ -76,8 +76,9 @@ void TestNumText::roundTo_data()
     QTest::newRow("width 0.00002") << 0.00002 / 4 << -5 << "0";
     QTest::newRow("midpoint -0.984375") << -0.984375 << -5 << "-0,98437";
     QTest::newRow("midpoint 0.328125") << 0.328125 << -5 << "0,32812";
-    QTest::newRow("tiny residue") << double(-0.05L + 0.05) << -4 << "0";
-    QTest::newRow("four decimals") << double(-1 + 0.05L) << -4 << "-0,95";
+    const Extended step = ParseDecimal("0.05"); // an arrow's step
+    QTest::newRow("tiny residue") << double(0.05 - step) << -4 << "0";
+    QTest::newRow("four decimals") << double(-1 + step) << -4 << "-0,95";
     QTest::newRow("one decimal") << 41.458980337503156 << -1 << "41,5";
     QTest::newRow("one decimal down") << 38.786796564403573 << -1 << "38,8";
     QTest::newRow("three decimals") << 1.0 / 3 << -3 << "0,333";
@@ -95,23 +96,23 @@ void TestNumText::roundTo()
 
 void TestNumText::roundHalfEven_data()
 {
-    QTest::addColumn<long double>("value");
+    QTest::addColumn<double>("value");
     QTest::addColumn<qint64>("rounded");
     QTest::addColumn<qint64>("truncated");
-    QTest::newRow("62.5") << 62.5L << qint64(62) << qint64(62);
-    QTest::newRow("37.5") << 37.5L << qint64(38) << qint64(37);
-    QTest::newRow("-2.5") << -2.5L << qint64(-2) << qint64(-2);
-    QTest::newRow("-2.6") << -2.6L << qint64(-3) << qint64(-2);
-    QTest::newRow("7.99") << 7.99L << qint64(8) << qint64(7);
+    QTest::newRow("62.5") << 62.5 << qint64(62) << qint64(62);
+    QTest::newRow("37.5") << 37.5 << qint64(38) << qint64(37);
+    QTest::newRow("-2.5") << -2.5 << qint64(-2) << qint64(-2);
+    QTest::newRow("-2.6") << -2.6 << qint64(-3) << qint64(-2);
+    QTest::newRow("7.99") << 7.99 << qint64(8) << qint64(7);
 }
 
 void TestNumText::roundHalfEven()
 {
-    QFETCH(long double, value);
+    QFETCH(double, value);
     QFETCH(qint64, rounded);
     QFETCH(qint64, truncated);
-    QCOMPARE(qint64(Round(value)), rounded);
-    QCOMPARE(qint64(Trunc(value)), truncated);
+    QCOMPARE(qint64(Round(Extended(value))), rounded);
+    QCOMPARE(qint64(Trunc(Extended(value))), truncated);
 }
 
 void TestNumText::parse_data()
@@ -177,7 +178,7 @@ void TestNumText::roundTrip()
 
             const double any = unit(random) * std::pow(10.0, exponent(random));
             const QString anyText = FloatToStr(any, sep);
-            QCOMPARE(FloatToStr(StrToFloat(anyText, sep), sep), anyText);
+            QCOMPARE(FloatToStr(double(StrToFloat(anyText, sep)), sep), anyText);
         }
     }
 }

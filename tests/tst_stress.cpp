@@ -127,9 +127,9 @@ void TestStress::randomActions()
         bool ok = true;
         const auto parsed = [&ok](QLineEdit *edit) {
             try {
-                const long double v = StrToFloat(edit->text());
+                const double v = double(StrToFloat(edit->text()));
                 ok = ok && FloatToStr(v) == edit->text();
-                return double(v);
+                return v;
             } catch (const EConvertError &) {
                 ok = false;
                 return 0.0;

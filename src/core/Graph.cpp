@@ -14,18 +14,17 @@ namespace Kavlin {
 
 namespace {
 
-// Round to the nearest pixel, ties to even, as Round does: the processor's
-// rounding mode is left at nearest-even, and lrint converts in one go.
-inline int RoundPx(long double v)
+// The nearest pixel, ties to even.
+inline int RoundPx(const Extended &v)
 {
-    return int(std::lrint(v));
+    return int(Round(v));
 }
 
 } // namespace
 
 double Utility(double w, double a)
 {
-    const long double W = w, A = a;
+    const Extended W = w, A = a;
     return double((A * W) * W + (1 - A) * W);
 }
 
@@ -292,7 +291,7 @@ void TGraphs::MakeLayers()
     DrawFrames();
     const int m = PlotMargin;
     FPlot = {Px(m), Px(m), Px(FSize.width() - m), Px(FSize.height() - m)};
-    StepW = double(1.0L / (FPlot.Right - FPlot.Left));
+    StepW = double(1 / Extended(FPlot.Right - FPlot.Left));
     PlotWidth = FPlot.Right - FPlot.Left;
     PlotHeight = FPlot.Bottom - FPlot.Top;
 }
@@ -332,7 +331,7 @@ void TGraphs::FadeTrails()
 
 void TGraphs::DrawPoint(double u, TColor colour, TPixelRects &changed)
 {
-    const long double L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
+    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
     FPoint.Pen.Color = colour;
     FPoint.Brush.Color = colour;
     const int x1 = RoundPx(L + u * PW - 2 * r), y1 = RoundPx(B - u * PH + 3 * r);
@@ -344,7 +343,7 @@ void TGraphs::DrawPoint(double u, TColor colour, TPixelRects &changed)
 void TGraphs::DrawMarker(Bitmap &c, TPixelRects &lastMarker, double at, double height, const QString &value,
                          TPixelRects &changed)
 {
-    const long double L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
+    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
     const int x = RoundPx(L + at * PW), y = RoundPx(B - height * PH);
     const int foot = FPlot.Bottom + Px(5), end = FPlot.Left - Px(5), pen = c.PenWidth();
     // Only what the last marker drew needs wiping: the rest is white.
@@ -373,7 +372,7 @@ void TGraphs::DrawMarker(Bitmap &c, TPixelRects &lastMarker, double at, double h
 
 void TGraphs::DrawCurve(double a, TColor colour, TPixelRects &changed)
 {
-    const long double L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight;
+    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight;
     Bitmap &c = FCurve;
     const int pen = c.PenWidth();
     c.Pen.Color = colour;
@@ -385,8 +384,8 @@ void TGraphs::DrawCurve(double a, TColor colour, TPixelRects &changed)
     int segments = 0;
     double w = 0;
     do {
-        w = double(static_cast<long double>(w) + StepW);
-        const QPoint to(RoundPx(L + w * PW), RoundPx(B - static_cast<long double>(Utility(w, a)) * PH));
+        w = double(Extended(w) + StepW);
+        const QPoint to(RoundPx(L + w * PW), RoundPx(B - Extended(Utility(w, a)) * PH));
         c.LineTo(to.x(), to.y());
         run |= QRect(to, QSize(1, 1));
         if (++segments % perRun == 0) {

@@ -2,6 +2,8 @@
 
 namespace Kavlin {
 
+const Extended TInterval::Step = ParseDecimal("0.05");
+
 TInterval::TInterval(double from, double to, QChar separator)
     : FSeparator(separator)
 {
@@ -25,7 +27,7 @@ TInterval::TBoundText TInterval::Written(double value) const
 
 QString TInterval::PrecisionText() const
 {
-    const double rho = double((FTo.Value - FFrom.Value) * 0.25L);
+    const double rho = double((FTo.Value - FFrom.Value) * Extended(0.25));
     return FloatToStr(RoundTo(rho, -5), FSeparator);
 }
 

@@ -18,8 +18,8 @@ public:
     enum class TBound { From, To };
     enum class TArrow { Up, Down };
 
-    // The step of one arrow press.
-    static constexpr long double Step = 0.05L;
+    // The step of one arrow press, 0.05 in extended precision.
+    static const Extended Step;
 
     // [-1, 1], as the dialogue starts.
     TInterval()
@@ -32,8 +32,8 @@ public:
     const QString &ToText() const { return FTo.Text; }
     // The values of the texts, extended precision; the dialogue rounds them to
     // doubles wherever it keeps them.
-    long double From() const { return FFrom.Value; }
-    long double To() const { return FTo.Value; }
+    Extended From() const { return FFrom.Value; }
+    Extended To() const { return FTo.Value; }
 
     // A quarter of the width, to 5 decimals: the precision figure.
     QString PrecisionText() const;
@@ -57,7 +57,7 @@ private:
     struct TBoundText
     {
         QString Text;
-        long double Value;
+        Extended Value;
     };
     TInterval(const TBoundText &from, const TBoundText &to, QChar separator);
     TBoundText Written(double value) const;

@@ -24,7 +24,7 @@ void TArea::Clear()
 void TArea::Generate(double lower, double upper)
 {
     Clear();
-    const auto n = Trunc((static_cast<long double>(upper) - lower) * 32);
+    const auto n = Trunc((Extended(upper) - lower) * 32);
     Count = std::uint16_t(n + 1);
     Items = std::make_unique<TAreaPoint[]>(Count);
 

@@ -1,7 +1,6 @@
 #include "NumText.h"
 
 #include <QLocale>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -13,7 +12,7 @@ QChar DecimalSeparator()
     return point.isEmpty() ? QChar(u'.') : point.front();
 }
 
-QString FloatToStr(long double value, QChar separator)
+QString FloatToStr(double value, QChar separator)
 {
     if (value == 0 || std::isnan(value) || std::isinf(value)) {
         if (std::isnan(value))
@@ -25,9 +24,7 @@ QString FloatToStr(long double value, QChar separator)
 
     // Scientific with 15 significant digits gives the rounded digits and the
     // decimal exponent of the rounded value in one locale-free step.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    const std::string sci(buf, res.ptr);
+    const std::string sci = ScientificDigits(value);
 
     const bool negative = sci.front() == '-';
     const std::size_t ePos = sci.find('e');
@@ -74,12 +71,12 @@ QString FloatToStr(long double value, QChar separator)
     return out;
 }
 
-QString FloatToStr(long double value)
+QString FloatToStr(double value)
 {
     return FloatToStr(value, DecimalSeparator());
 }
 
-long double StrToFloat(const QString &text, QChar separator)
+Extended StrToFloat(const QString &text, QChar separator)
 {
     const auto fail = [&text]() -> EConvertError {
         return EConvertError("'" + text.toStdString() + "' is not a valid floating point value");
@@ -125,43 +122,26 @@ long double StrToFloat(const QString &text, QChar separator)
     if (i != n)
         throw fail();
 
-    // from_chars takes no leading '+' and reads in the C locale whatever the
-    // process locale is.
-    const char *first = plain.data();
-    if (*first == '+')
-        ++first;
-    long double value = 0;
-    const auto res = std::from_chars(first, plain.data() + plain.size(), value);
-    if (res.ec != std::errc() || res.ptr != plain.data() + plain.size())
+    try {
+        return ParseDecimal(plain);
+    } catch (const std::range_error &) {
         throw fail();
-    return value;
+    }
 }
 
-long double StrToFloat(const QString &text)
+Extended StrToFloat(const QString &text)
 {
     return StrToFloat(text, DecimalSeparator());
 }
 
-std::int64_t Round(long double value)
-{
-    // rint follows the current rounding mode, which the program never leaves
-    // from its default of nearest-even.
-    return std::int64_t(std::rint(value));
-}
-
-std::int64_t Trunc(long double value)
-{
-    return std::int64_t(value);
-}
-
 double RoundTo(double value, int digit)
 {
-    long double power = 1;
+    Extended power = 1;
     for (int k = 0; k < std::abs(digit); ++k)
         power *= 10;
-    const double factor = digit < 0 ? double(1.0L / power) : double(power);
-    const std::int64_t units = Round(static_cast<long double>(value) / factor);
-    return double(static_cast<long double>(units) * factor);
+    const double factor = digit < 0 ? double(1 / power) : double(power);
+    const std::int64_t units = Round(Extended(value) / factor);
+    return double(Extended(units) * factor);
 }
 
 } // namespace Kavlin

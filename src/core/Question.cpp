@@ -18,7 +18,7 @@ QString QuestBase()
 
 double MidUtility(double aFrom, double aTo, double w)
 {
-    const long double a1 = aFrom, a2 = aTo, x = w;
+    const Extended a1 = aFrom, a2 = aTo, x = w;
     return double((a1 * x * x + (1 - a1) * x + a2 * x * x + (1 - a2) * x) / 2);
 }
 
@@ -28,7 +28,7 @@ namespace {
 // utility of the 45-minute walk: U(m, 0.5) = 0.5 - m/4.
 void SetCandidates(QuestionTexts &q, double aFrom, double aTo)
 {
-    const double mid = double((0.5L - MidUtility(aFrom, aTo, 0.5)) / 0.25L);
+    const double mid = double((Extended(0.5) - MidUtility(aFrom, aTo, 0.5)) / Extended(0.25));
     q.WalkFrom = aFrom;
     q.WalkTo = mid;
     q.BusFrom = mid;
@@ -54,24 +54,24 @@ QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
         + QStringLiteral("если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.");
     // clang-format on
 
-    const long double cases = 100 - static_cast<long double>(MidUtility(aFrom, aTo, 0.5)) * 100;
+    const Extended cases = 100 - Extended(MidUtility(aFrom, aTo, 0.5)) * 100;
     // "выберите" (sic, for "выберете"): the original program's text, kept on purpose.
     q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в ")
-        + FloatToStr(Round(cases), separator) + QStringLiteral(" случаях из 100?");
+        + FloatToStr(double(Round(cases)), separator) + QStringLiteral(" случаях из 100?");
     SetCandidates(q, aFrom, aTo);
     return q;
 }
 
 QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
 {
-    const long double s = static_cast<long double>(aFrom) + aTo;
+    const Extended s = Extended(aFrom) + aTo;
     double w;
     if (s == 0) {
-        w = double(1 / ((2 - static_cast<long double>(aFrom)) - aTo));
+        w = double(1 / ((2 - Extended(aFrom)) - aTo));
     } else {
-        const long double b = (2 - static_cast<long double>(aFrom)) - aTo;
+        const Extended b = (2 - Extended(aFrom)) - aTo;
         const double D = double(b * b + 4 * s);
-        const long double root = std::sqrt(static_cast<long double>(D));
+        const Extended root = Sqrt(D);
         w = double((root + (s - 2)) / (2 * s));
         if (w < 0 || w > 1)
             w = double(((s - 2) - root) / (2 * s));
@@ -79,9 +79,9 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
 
     QuestionTexts q;
     q.SurePoint = w;
-    const double T = double((1 - static_cast<long double>(w)) * 60 + static_cast<long double>(w) * 30);
-    const double Wt = double(60 - static_cast<long double>(T));
-    const double R = double(30 - static_cast<long double>(Wt));
+    const double T = double((1 - Extended(w)) * 60 + Extended(w) * 30);
+    const double Wt = double(60 - Extended(T));
+    const double R = double(30 - Extended(Wt));
     const auto num = [separator](double x) { return FloatToStr(RoundTo(x, -1), separator); };
 
     // A source line for each line of the text.
