@@ -246,10 +246,13 @@ int main(int argc, char **argv)
     TArea liveArea;
     liveArea.Generate(-1, 1);
     liveArea.Shuffle();
-    liveArea.SurePoint = 0.5;
+    TPainterInputs inputs;
+    for (std::uint16_t k = 1; k <= liveArea.Count; ++k)
+        inputs.Values.push_back(liveArea.Item(k).A);
+    inputs.SurePoint = 0.5;
     int painted = 0;
-    TPainterThread live(&liveLeft, &liveRight, &liveArea);
-    QObject::connect(&live, &TPainterThread::Painted, [&painted] { ++painted; });
+    auto live = std::make_unique<TPainterThread>(&liveLeft, &liveRight, inputs);
+    QObject::connect(live.get(), &TPainterThread::Painted, [&painted] { ++painted; });
     QEventLoop loop;
     QTimer::singleShot(500, &loop, [&] { painted = 0; }); // past the start
     QTimer::singleShot(500 + seconds * 1000, &loop, &QEventLoop::quit);
@@ -258,6 +261,6 @@ int main(int argc, char **argv)
     std::printf("  Live animation over %d s: %.2f steps/s, %.1f%% of the %.2f that 25 ms plus the step allow (goal: "
                 "within 5%%)\n",
                 seconds, achieved, 100 * achieved / stepsPerSecond, stepsPerSecond);
-    live.Terminate();
+    live.reset();
     return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "Dialogue.h"
 #include "Kavlin.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
@@ -17,21 +18,21 @@ public:
 
     bool Drawing() const { return f.Drawing; }
     bool AreaDirty() const { return f.AreaDirty; }
-    int QuestionNo() const { return f.QuestionNo; }
     int LampState() const { return f.ImageLamp->LampState; }
-    double WalkFrom() const { return f.WalkFrom; }
-    double WalkTo() const { return f.WalkTo; }
-    double BusFrom() const { return f.BusFrom; }
-    double BusTo() const { return f.BusTo; }
+    const Kavlin::TDialogue &Dialogue() const { return f.Dialogue; }
+    int QuestionNo() const { return f.Dialogue.QuestionNo(); }
+    const Kavlin::TQuestion &Question() const { return f.Dialogue.Question(); }
     Kavlin::TArea &Area() const { return *f.Area; }
     TPainterThread *Painter() const { return f.Painter.get(); }
     QScrollArea *Scroller() const { return f.Scroller; }
 
-    // A fixture's interval, shown as the program would show it; the question
-    // is left as it was.
+    // A fixture's interval, shown as the program would show it, with the
+    // question composed for it but not shown.
     void SetInterval(const QString &from, const QString &to) const
     {
-        f.Interval = Kavlin::TInterval(double(Kavlin::StrToFloat(from)), double(Kavlin::StrToFloat(to)));
+        f.Dialogue =
+            Kavlin::TDialogue(Kavlin::TInterval(double(Kavlin::StrToFloat(from)), double(Kavlin::StrToFloat(to))),
+                              f.Dialogue.QuestionNo());
         f.ShowInterval();
     }
 

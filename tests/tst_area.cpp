@@ -17,7 +17,6 @@ private slots:
     void generate();
     void shuffleKeepsPairs_data();
     void shuffleKeepsPairs();
-    void surePointUntouched();
     void clearAndRegenerate();
     void reseedsEveryTime();
 };
@@ -92,18 +91,6 @@ void TestArea::shuffleKeepsPairs()
         std::sort(after.begin(), after.end());
         QVERIFY(before == after);
     }
-}
-
-void TestArea::surePointUntouched()
-{
-    TArea area;
-    QCOMPARE(area.SurePoint, 0.0);
-    area.SurePoint = 0.618034;
-    area.Generate(-1, 1);
-    area.Shuffle();
-    QCOMPARE(area.SurePoint, 0.618034);
-    area.Clear();
-    QCOMPARE(area.SurePoint, 0.618034);
 }
 
 void TestArea::clearAndRegenerate()

@@ -170,8 +170,9 @@ QStringList TestForm::visibleState(TForm1 &f)
             f.QQuest->document()->toHtml(),
             f.StartStopButton->text(),
             QString::number(probe.QuestionNo()),
-            QString::number(probe.WalkTo(), 'g', 17) + u';' + QString::number(probe.BusFrom(), 'g', 17),
-            QString::number(probe.Area().SurePoint, 'g', 17)};
+            QString::number(probe.Question().WalkTo, 'g', 17) + u';'
+                + QString::number(probe.Question().BusFrom, 'g', 17),
+            QString::number(probe.Question().SurePoint, 'g', 17)};
 }
 
 void TestForm::windowAndClientSize()
@@ -560,8 +561,8 @@ void TestForm::answers()
         QVERIFY(probe.AreaDirty());
         QCOMPARE(form->StartStopButton->text(), QStringLiteral("Рисовать"));
         // The question always belongs to the interval shown.
-        QCOMPARE(probe.WalkFrom(), double(StrToFloat(form->Afrom->text())));
-        QCOMPARE(probe.BusTo(), double(StrToFloat(form->Ato->text())));
+        QCOMPARE(probe.Question().WalkFrom, double(StrToFloat(form->Afrom->text())));
+        QCOMPARE(probe.Question().BusTo, double(StrToFloat(form->Ato->text())));
     }
 }
 
@@ -606,7 +607,8 @@ void TestForm::switchByImageOrButton()
     FormProbe probe(*form);
     answer("b"); // [0; 1]: the variants differ
     const QString descr1 = form->QDescr->Text();
-    const double bounds[4] = {probe.WalkFrom(), probe.WalkTo(), probe.BusFrom(), probe.BusTo()};
+    const double bounds[4] = {probe.Question().WalkFrom, probe.Question().WalkTo, probe.Question().BusFrom,
+                              probe.Question().BusTo};
     const QString precision = form->Label_Precision->text();
 
     const std::function<void()> clicks[2] = {[&] { QTest::mouseClick(form->QImage, Qt::LeftButton); },
@@ -614,14 +616,15 @@ void TestForm::switchByImageOrButton()
     for (const auto &click : clicks) {
         click();
         QCOMPARE(probe.QuestionNo(), 2);
-        QVERIFY(qAbs(probe.Area().SurePoint - 0.618034) < 5e-7);
+        QVERIFY(qAbs(probe.Question().SurePoint - 0.618034) < 5e-7);
         QVERIFY(form->QDescr->Text().contains(loc("займёт 41,5 минут")));
         click();
         QCOMPARE(probe.QuestionNo(), 1);
-        QCOMPARE(probe.Area().SurePoint, 0.5);
+        QCOMPARE(probe.Question().SurePoint, 0.5);
         QCOMPARE(form->QDescr->Text(), descr1);
         QVERIFY(probe.AreaDirty());
-        const double now[4] = {probe.WalkFrom(), probe.WalkTo(), probe.BusFrom(), probe.BusTo()};
+        const double now[4] = {probe.Question().WalkFrom, probe.Question().WalkTo, probe.Question().BusFrom,
+                               probe.Question().BusTo};
         QVERIFY(std::equal(now, now + 4, bounds));
         QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), QStringLiteral("0;1"));
         QCOMPARE(form->Label_Precision->text(), precision);

@@ -85,6 +85,9 @@ void TestInterval::pressed_data()
     row("to meets -0,33333", "-0,33333", "-0,33332", T, down, "-0,33333;-0,33333");
     row("rounding would pass to", "0,93437", "0,98437", F, up, "0,98437;0,98437");
     row("rounding would pass from", "-0,98437", "-0,93437", T, down, "-0,98437;-0,98437");
+    // Short of the other bound, but past it once rounded to 4 decimals.
+    row("rounded past to", "0,93436", "0,98437", F, up, "0,98437;0,98437");
+    row("rounded past from", "-0,98437", "-0,93436", T, down, "-0,98437;-0,98437");
     row("to down at a 5-decimal point", "0,98437", "0,98437", T, down, "0,98437;0,98437");
     row("from up at a decimal point", "0,3", "0,3", F, up, "0,3;0,3");
     row("far enough to round", "-0,98437", "0", F, up, "-0,9344;0");

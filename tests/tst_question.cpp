@@ -19,6 +19,12 @@ private slots:
     void degenerateInterval();
 };
 
+// QCOMPARE takes doubles as equal within a few units in the last place.
+static QString exactly(double x)
+{
+    return QString::number(x, 'g', 17);
+}
+
 static QStringList runTexts(const QString &text)
 {
     QStringList out;
@@ -58,6 +64,11 @@ void TestQuestion::intervals_data()
     QTest::newRow("[-1, -1]") << -1.0 << -1.0 << 25 << 0.292893 << "51,2"
                               << "21,2"
                               << "8,8" << -1.0;
+    // Bounds that are no binary fractions: the split, through the utility of
+    // the walk, lies one unit in the last place above (a + b) / 2.
+    QTest::newRow("[0,33332; 0,33333]") << 0.33332 << 0.33333 << 58 << 0.581137 << "42,6"
+                                        << "12,6"
+                                        << "17,4" << 0.3333250000000001;
 }
 
 void TestQuestion::intervals()
@@ -89,12 +100,12 @@ void TestQuestion::intervals()
                                     + QStringLiteral(" = 1 час.")));
         QVERIFY(time.Quest.contains(QStringLiteral("отменяют в 50 случаях из 100?")));
 
-        // Both variants split at the exact midpoint.
+        // Both variants split at the exact midpoint, to the last bit.
         for (const QuestionTexts &q : {risk, time}) {
-            QCOMPARE(q.WalkFrom, aFrom);
-            QCOMPARE(q.WalkTo, split);
-            QCOMPARE(q.BusFrom, split);
-            QCOMPARE(q.BusTo, aTo);
+            QCOMPARE(exactly(q.WalkFrom), exactly(aFrom));
+            QCOMPARE(exactly(q.WalkTo), exactly(split));
+            QCOMPARE(exactly(q.BusFrom), exactly(split));
+            QCOMPARE(exactly(q.BusTo), exactly(aTo));
         }
     }
 }

@@ -35,6 +35,9 @@ public:
     Extended From() const { return FFrom.Value; }
     Extended To() const { return FTo.Value; }
 
+    // The decimal separator of the texts.
+    QChar Separator() const { return FSeparator; }
+
     // A quarter of the width, to 5 decimals: the precision figure.
     QString PrecisionText() const;
 

@@ -23,13 +23,17 @@ void TArea::Clear()
 
 void TArea::Generate(double lower, double upper)
 {
+    Generate(lower, upper, std::uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+}
+
+void TArea::Generate(double lower, double upper, std::uint64_t seed)
+{
     Clear();
     const auto n = Trunc((Extended(upper) - lower) * 32);
     Count = std::uint16_t(n + 1);
     Items = std::make_unique<TAreaPoint[]>(Count);
 
-    // A fresh seed on every call gives every rebuild a new order.
-    std::mt19937_64 random(std::uint64_t(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(seed);
     // 53 random bits scaled by 2^-53: uniform in [0, 1), never 1
     const auto unit = [&random] { return double(random() >> 11) * 0x1.0p-53; };
 

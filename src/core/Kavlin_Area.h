@@ -1,6 +1,5 @@
 // The sample set: the grid of parameter values a, step 1/32, across the
-// current interval, put into random order by sorting on random keys, plus
-// the sure outcome's position that the painter marks on both graphs.
+// current interval, put into random order by sorting on random keys.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +22,11 @@ public:
     TArea &operator=(const TArea &) = delete;
 
     void Clear();
+    // The grid from lower to upper with fresh keys; the generator is seeded
+    // from the clock, so that every rebuild gets a new order.
     void Generate(double lower, double upper);
+    // The same with the generator seeded as given: the same keys each time.
+    void Generate(double lower, double upper, std::uint64_t seed);
     void Shuffle();
 
     // Elements are numbered from 1 to Count.
@@ -32,7 +35,6 @@ public:
 
     std::unique_ptr<TAreaPoint[]> Items;
     std::uint16_t Count = 0;
-    double SurePoint = 0;
 
 private:
     void QuickSortByKey(std::uint16_t L, std::uint16_t R);

@@ -1,5 +1,6 @@
 #include "Question.h"
 
+#include "Bitmap.h"
 #include "NumText.h"
 
 #include <cmath>
@@ -131,6 +132,22 @@ QList<TextRun> DigitRuns(const QString &text)
     if (open)
         runs.append(run);
     return runs;
+}
+
+TQuestion ComposeQuestion(int questionNo, double aFrom, double aTo, QChar separator)
+{
+    const QuestionTexts q =
+        questionNo == 1 ? ComposeRiskQuestion(aFrom, aTo, separator) : ComposeTimeQuestion(aFrom, aTo, separator);
+    TQuestion out{
+        DescrBase() + q.Descr, QuestBase() + q.Quest, {}, {}, q.SurePoint, q.WalkFrom, q.WalkTo, q.BusFrom, q.BusTo};
+    out.DescrEmphasis = {{DescrTitleRun, QColor(Qt::blue), fsBold | fsItalic},
+                         {DescrPhraseRun, QColor(), fsItalic | fsUnderline}};
+    for (const TextRun &run : DigitRuns(out.Descr))
+        out.DescrEmphasis.append({run, QColor(), fsBold});
+    out.QuestEmphasis = {{QuestTitleRun, QColor(Qt::magenta), fsBold | fsItalic}};
+    for (const TextRun &run : DigitRuns(out.Quest))
+        out.QuestEmphasis.append({run, QColor(), fsBold});
+    return out;
 }
 
 } // namespace Kavlin

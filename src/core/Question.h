@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QChar>
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -49,5 +50,29 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator);
 
 // The runs of digits that are set bold; a full stop after a digit joins the run.
 QList<TextRun> DigitRuns(const QString &text);
+
+// A run of characters set apart: in a colour (invalid for the box's own) and
+// in exactly the given styles (TFontStyle), the others off.
+struct TEmphasis
+{
+    TextRun Run;
+    QColor Color;
+    int Styles;
+    bool operator==(const TEmphasis &) const = default;
+};
+
+// The question as its two boxes show it: the whole texts, the emphasis to
+// lay on them in order, and what the answers and the graphs need.
+struct TQuestion
+{
+    QString Descr, Quest;
+    QList<TEmphasis> DescrEmphasis, QuestEmphasis;
+    double SurePoint;
+    double WalkFrom, WalkTo;
+    double BusFrom, BusTo;
+};
+
+// Variant 1 or 2 of the question for [aFrom, aTo].
+TQuestion ComposeQuestion(int questionNo, double aFrom, double aTo, QChar separator);
 
 } // namespace Kavlin

@@ -7,7 +7,6 @@
 #include "NumText.h"
 #include "PictureBox.h"
 #include "Pictures.h"
-#include "Question.h"
 #include "RichEdit.h"
 
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <tuple>
 
 using namespace Kavlin;
 
@@ -310,10 +310,8 @@ void TForm1::PlaceFormulaGlyphs()
 void TForm1::FormCreate()
 {
     Drawing = false;
-    Interval = TInterval(-1, 1);
     ShowInterval();
     Area = std::make_unique<TArea>();
-    QuestionNo = 1;
     RebuildArea();
     UpdatePrecision();
     ShowQuestion();
@@ -321,13 +319,9 @@ void TForm1::FormCreate()
 
 void TForm1::FormDestroy()
 {
-    // Closing ends the painter as well: Terminate pauses it first, so it
-    // reads nothing of the sample set any more, and a step waiting for the
-    // main thread is dropped unpainted.
-    if (Painter) {
-        Painter->Terminate();
-        Painter.reset();
-    }
+    // Closing ends the painter as well: it pauses first, and a step waiting
+    // for the main thread is dropped unpainted.
+    Painter.reset();
     Area.reset();
 }
 
@@ -338,223 +332,152 @@ void TForm1::resizeEvent(QResizeEvent *)
 
 void TForm1::RebuildArea()
 {
-    Area->Generate(double(Interval.From()), double(Interval.To()));
+    Area->Generate(double(Dialogue.Interval().From()), double(Dialogue.Interval().To()));
     Area->Shuffle();
     UpdatePrecision();
 }
 
-// A new interval, and everything that shows it: the edits, the precision and
-// the question.
-void TForm1::SetInterval(const TInterval &interval)
-{
-    Interval = interval;
-    ShowInterval();
-    UpdatePrecision();
-    ShowQuestion();
-}
-
-// The edits only show the interval; it is written nowhere else.
+// The edits only show the interval; a text that stays keeps its selection.
 void TForm1::ShowInterval()
 {
-    Afrom->setText(Interval.FromText());
-    Ato->setText(Interval.ToText());
+    if (Afrom->text() != Dialogue.Interval().FromText())
+        Afrom->setText(Dialogue.Interval().FromText());
+    if (Ato->text() != Dialogue.Interval().ToText())
+        Ato->setText(Dialogue.Interval().ToText());
 }
 
 void TForm1::UpdatePrecision()
 {
-    Label_Precision->setText(Interval.PrecisionText());
+    Label_Precision->setText(Dialogue.Interval().PrecisionText());
     Label_Precision->adjustSize();
-}
-
-void TForm1::UpDownAfromClick(TUDBtnType Button)
-{
-    MoveBound(TInterval::TBound::From, Button);
-}
-
-void TForm1::UpDownAtoClick(TUDBtnType Button)
-{
-    MoveBound(TInterval::TBound::To, Button);
-}
-
-void TForm1::MoveBound(TInterval::TBound bound, TUDBtnType Button)
-{
-    const TInterval moved = Interval.Pressed(bound, Button == btNext ? TInterval::TArrow::Up : TInterval::TArrow::Down);
-    if (moved == Interval)
-        return;
-    Remember();
-    SetInterval(moved);
-    AreaDirty = true;
 }
 
 void TForm1::ShowQuestion()
 {
-    QDescr->SetText(DescrBase());
-    QQuest->SetText(QuestBase());
-    if (QuestionNo == 1)
-        ComposeRiskQuestion();
-    else if (QuestionNo == 2)
-        ComposeTimeQuestion();
-    QDescr->Select(DescrTitleRun.Start, DescrTitleRun.Length);
-    QDescr->SetSelColor(Qt::blue);
-    QDescr->SetSelStyle(RichEdit::fsBold | RichEdit::fsItalic);
-    QDescr->Select(DescrPhraseRun.Start, DescrPhraseRun.Length);
-    QDescr->SetSelStyle(RichEdit::fsItalic | RichEdit::fsUnderline);
-    BoldNumbers(QDescr);
-    QQuest->Select(QuestTitleRun.Start, QuestTitleRun.Length);
-    QQuest->SetSelColor(Qt::magenta);
-    QQuest->SetSelStyle(RichEdit::fsBold | RichEdit::fsItalic);
-    BoldNumbers(QQuest);
+    const TQuestion &q = Dialogue.Question();
+    for (const auto &[box, text, emphasis] :
+         {std::tuple(QDescr, &q.Descr, &q.DescrEmphasis), std::tuple(QQuest, &q.Quest, &q.QuestEmphasis)}) {
+        box->SetText(*text);
+        for (const TEmphasis &e : *emphasis) {
+            box->Select(e.Run.Start, e.Run.Length);
+            if (e.Color.isValid())
+                box->SetSelColor(e.Color);
+            box->SetSelStyle(e.Styles);
+        }
+    }
     QDescr->FitLines();
     QQuest->FitLines();
 }
 
-void TForm1::ComposeRiskQuestion()
+void TForm1::UpDownAfromClick(TUDBtnType Button)
 {
-    ApplyQuestion(::ComposeRiskQuestion(double(Interval.From()), double(Interval.To()), DecimalSeparator()));
+    Apply(Dialogue.Press(TInterval::TBound::From, Button == btNext ? TInterval::TArrow::Up : TInterval::TArrow::Down));
 }
 
-void TForm1::ComposeTimeQuestion()
+void TForm1::UpDownAtoClick(TUDBtnType Button)
 {
-    ApplyQuestion(::ComposeTimeQuestion(double(Interval.From()), double(Interval.To()), DecimalSeparator()));
-}
-
-void TForm1::ApplyQuestion(const QuestionTexts &q)
-{
-    Area->SurePoint = q.SurePoint;
-    QDescr->SetText(QDescr->Text() + q.Descr);
-    QQuest->SetText(QQuest->Text() + q.Quest);
-    WalkFrom = q.WalkFrom;
-    WalkTo = q.WalkTo;
-    BusFrom = q.BusFrom;
-    BusTo = q.BusTo;
-}
-
-void TForm1::BoldNumbers(RichEdit *Edit)
-{
-    for (const TextRun &run : DigitRuns(Edit->Text())) {
-        Edit->Select(run.Start, run.Length);
-        Edit->SetSelStyle(RichEdit::fsBold);
-    }
-}
-
-template <class Action> void TForm1::Answer(Action action)
-{
-    const bool wasDrawing = Drawing;
-    // Disabling the focused button passes the focus on; it comes back after.
-    QWidget *const focused = focusWidget();
-    QButton1->setEnabled(false);
-    QButton2->setEnabled(false);
-    QButton3->setEnabled(false);
-    if (Drawing)
-        StartStopButtonClick();
-    action();
-    AreaDirty = true;
-    if (wasDrawing)
-        StartStopButtonClick();
-    QButton1->setEnabled(true);
-    QButton2->setEnabled(true);
-    QButton3->setEnabled(true);
-    if (focused && focused->isEnabled())
-        focused->setFocus(Qt::OtherFocusReason);
+    Apply(Dialogue.Press(TInterval::TBound::To, Button == btNext ? TInterval::TArrow::Up : TInterval::TArrow::Down));
 }
 
 void TForm1::QButton1Click()
 {
-    KeepHalf(WalkFrom, WalkTo);
+    Apply(Dialogue.Walk());
 }
 
 void TForm1::QButton2Click()
 {
-    KeepHalf(BusFrom, BusTo);
-}
-
-void TForm1::KeepHalf(double from, double to)
-{
-    const TInterval half = Interval.Half(from, to);
-    Answer([&half, this] {
-        // A single point answered stays the same point: nothing to take back.
-        if (half != Interval)
-            Remember();
-        SetInterval(half);
-    });
+    Apply(Dialogue.Bus());
 }
 
 void TForm1::QButton3Click()
 {
-    Answer([this] {
-        Remember();
-        QuestionNo = QuestionNo + 1;
-        if (QuestionNo > 2)
-            QuestionNo = 1;
-        ShowQuestion();
-    });
-}
-
-void TForm1::Remember()
-{
-    UndoSteps.push_back(State());
-    RedoSteps.clear();
+    Apply(Dialogue.SwitchQuestion());
 }
 
 void TForm1::Undo()
 {
-    StepBetween(UndoSteps, RedoSteps);
+    Apply(Dialogue.Undo());
 }
 
 void TForm1::Redo()
 {
-    StepBetween(RedoSteps, UndoSteps);
+    Apply(Dialogue.Redo());
 }
 
-// Goes to the last state of one history, keeping the present on the other.
-void TForm1::StepBetween(std::vector<TDialogueState> &from, std::vector<TDialogueState> &to)
+void TForm1::Apply(const TDialogueChange &change)
 {
-    if (from.empty())
+    if (!change.Changed)
         return;
-    to.push_back(State());
-    const TDialogueState target = from.back();
-    from.pop_back();
-    Restore(target);
-}
-
-// A step back or forth is an answer of its own for the graphs: they pause,
-// and restart rebuilt for the restored interval.
-void TForm1::Restore(const TDialogueState &state)
-{
-    Answer([&state, this] {
-        QuestionNo = state.QuestionNo;
-        SetInterval(state.Interval);
-    });
+    const bool wasDrawing = Drawing && change.Answer;
+    // Disabling the focused button passes the focus on; it comes back after.
+    QWidget *const focused = focusWidget();
+    if (change.Answer) {
+        QButton1->setEnabled(false);
+        QButton2->setEnabled(false);
+        QButton3->setEnabled(false);
+    }
+    if (wasDrawing)
+        StopAnimation();
+    ShowInterval();
+    UpdatePrecision();
+    ShowQuestion();
+    AreaDirty = true;
+    if (wasDrawing)
+        StartAnimation();
+    if (change.Answer) {
+        QButton1->setEnabled(true);
+        QButton2->setEnabled(true);
+        QButton3->setEnabled(true);
+        if (focused && focused->isEnabled())
+            focused->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TForm1::StartStopButtonClick()
 {
     const bool hadFocus = StartStopButton->hasFocus();
     StartStopButton->setEnabled(false);
-    if (Drawing) {
-        Painter->Pause();
-        Drawing = false;
-        StartStopButton->setText(QStringLiteral("Рисовать"));
-        UpDownAfrom->setEnabled(true);
-        UpDownAto->setEnabled(true);
-    } else {
-        UpDownAfrom->setEnabled(false);
-        UpDownAto->setEnabled(false);
-        GroupBoxA->repaint();
-        if (AreaDirty)
-            RebuildArea();
-        if (!Painter) {
-            Painter = std::make_unique<TPainterThread>(UtilLeftImage1, UtilRightImage1, Area.get());
-        } else {
-            if (AreaDirty)
-                Painter->FadeTrails();
-            Painter->Resume();
-        }
-        AreaDirty = false;
-        Drawing = true;
-        StartStopButton->setText(QStringLiteral("Остановить"));
-    }
+    if (Drawing)
+        StopAnimation();
+    else
+        StartAnimation();
     StartStopButton->setEnabled(true);
     if (hadFocus)
         StartStopButton->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::StopAnimation()
+{
+    Painter->Pause();
+    Drawing = false;
+    StartStopButton->setText(QStringLiteral("Рисовать"));
+    UpDownAfrom->setEnabled(true);
+    UpDownAto->setEnabled(true);
+}
+
+void TForm1::StartAnimation()
+{
+    UpDownAfrom->setEnabled(false);
+    UpDownAto->setEnabled(false);
+    GroupBoxA->repaint();
+    if (AreaDirty)
+        RebuildArea();
+    if (!Painter)
+        Painter = std::make_unique<TPainterThread>(UtilLeftImage1, UtilRightImage1, PainterInputs());
+    else
+        Painter->Resume(PainterInputs(), AreaDirty);
+    AreaDirty = false;
+    Drawing = true;
+    StartStopButton->setText(QStringLiteral("Остановить"));
+}
+
+// The sample values in their shuffled order, and the question's sure point.
+TPainterInputs TForm1::PainterInputs() const
+{
+    TPainterInputs inputs;
+    inputs.Values.reserve(Area->Count);
+    for (std::uint16_t k = 1; k <= Area->Count; ++k)
+        inputs.Values.push_back(Area->Item(k).A);
+    inputs.SurePoint = Dialogue.Question().SurePoint;
+    return inputs;
 }

@@ -1,9 +1,10 @@
 // The main window: the utility-function header, the lamp, the precision and
 // the parameter interval on top, the two graphs in the middle, the question
-// with its answer buttons below. It holds the whole state of the dialogue.
+// with its answer buttons below. It shows the dialogue (TDialogue), hands it
+// the user's clicks and runs the graphs' animation.
 //
-// Names. The window's controls, fields and handlers keep the names the
-// original program's user interface knows them by, letter for letter:
+// Names. The window's controls, fields and handlers have names of their own,
+// used letter for letter throughout the program and its tests:
 // - `T` begins the program's own types (TForm1, TArea, TPainterThread,
 //   TLamp); the stand-ins for the kinds of component it was built from have
 //   no prefix (RichEdit, PictureBox, UpDown, GroupBox, SpeedButton, ...);
@@ -15,13 +16,13 @@
 //   switch the question).
 #pragma once
 
-#include "Interval.h"
+#include "Dialogue.h"
+#include "Kavlin_Painter.h"
 #include "UpDown.h"
 
 #include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class QFrame;
 class QLabel;
@@ -37,10 +38,8 @@ class ShapeBox;
 class SpeedButton;
 class SymbolLabel;
 class TLamp;
-class TPainterThread;
 namespace Kavlin {
 class TArea;
-struct QuestionTexts;
 } // namespace Kavlin
 
 class TForm1 : public QWidget
@@ -118,44 +117,27 @@ private:
     void CreateKeys();
     void PlaceFormulaGlyphs();
     void RebuildArea();
-    void SetInterval(const Kavlin::TInterval &interval);
+    // What the dialogue holds, in the controls: the interval's edits, the
+    // precision and the question boxes.
     void ShowInterval();
     void UpdatePrecision();
-    void MoveBound(Kavlin::TInterval::TBound bound, TUDBtnType Button);
     void ShowQuestion();
-    void ComposeRiskQuestion();
-    void ComposeTimeQuestion();
-    void ApplyQuestion(const Kavlin::QuestionTexts &q);
-    void BoldNumbers(RichEdit *Edit);
-    template <class Action> void Answer(Action action);
-    // An answer: the half of the interval it points to, as the last
-    // question prepared it.
-    void KeepHalf(double from, double to);
-
-    // Undo and redo of answers, arrow presses and switches of the question.
-    struct TDialogueState
-    {
-        Kavlin::TInterval Interval;
-        std::uint8_t QuestionNo;
-    };
-    TDialogueState State() const { return {Interval, QuestionNo}; }
-    void Remember();
+    // Shows what an operation of the dialogue changed; around an answer's
+    // change, running graphs pause and restart rebuilt and faded.
+    void Apply(const Kavlin::TDialogueChange &change);
     void Undo();
     void Redo();
-    void StepBetween(std::vector<TDialogueState> &from, std::vector<TDialogueState> &to);
-    void Restore(const TDialogueState &state);
+    // The animation's two halves of StartStopButtonClick.
+    void StartAnimation();
+    void StopAnimation();
+    TPainterInputs PainterInputs() const;
 
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
 
     bool Drawing = false;
-    // Area before Painter: the painter reads the sample set, so it must go
-    // first, as members go in reverse order.
     std::unique_ptr<Kavlin::TArea> Area;
     std::unique_ptr<TPainterThread> Painter;
     bool AreaDirty = false;
-    std::uint8_t QuestionNo = 0;
-    Kavlin::TInterval Interval;
-    std::vector<TDialogueState> UndoSteps, RedoSteps;
-    double WalkFrom = 0, WalkTo = 0, BusFrom = 0, BusTo = 0;
+    Kavlin::TDialogue Dialogue;
 };

@@ -1,18 +1,18 @@
 #include "Kavlin_Painter.h"
 
-#include "Kavlin_Area.h"
 #include "PictureBox.h"
 
 #include <chrono>
+#include <utility>
 
 using namespace Kavlin;
 
-TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TArea *area)
+TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TPainterInputs inputs)
     : LeftImage(leftImage)
     , RightImage(rightImage)
-    , Area(area)
     , FGraphs(leftImage->PictureForWrite(), rightImage->PictureForWrite(), leftImage->size(),
               leftImage->devicePixelRatioF())
+    , Inputs(std::move(inputs))
 {
     connect(LeftImage, &PictureBox::RatioChanged, this, &TPainterThread::MatchDensity);
     // The lowest priority above idle.
@@ -20,39 +20,6 @@ TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TA
 }
 
 TPainterThread::~TPainterThread()
-{
-    if (isRunning())
-        Terminate();
-}
-
-void TPainterThread::FadeTrails()
-{
-    FGraphs.FadeTrails();
-}
-
-void TPainterThread::MatchDensity()
-{
-    FGraphs.SetRatio(LeftImage->devicePixelRatioF());
-    LeftImage->PictureChanged(FGraphs.LeftChanged());
-    RightImage->PictureChanged(FGraphs.RightChanged());
-}
-
-void TPainterThread::Pause()
-{
-    std::lock_guard lock(PauseLock);
-    Paused = true;
-}
-
-void TPainterThread::Resume()
-{
-    {
-        std::lock_guard lock(PauseLock);
-        Paused = false;
-    }
-    PauseWake.notify_all();
-}
-
-void TPainterThread::Terminate()
 {
     Pause();
     {
@@ -72,6 +39,31 @@ void TPainterThread::Terminate()
         PauseWake.wait(lock, [this] { return Exited; });
     }
     wait();
+}
+
+void TPainterThread::MatchDensity()
+{
+    FGraphs.SetRatio(LeftImage->devicePixelRatioF());
+    LeftImage->PictureChanged(FGraphs.LeftChanged());
+    RightImage->PictureChanged(FGraphs.RightChanged());
+}
+
+void TPainterThread::Pause()
+{
+    std::lock_guard lock(PauseLock);
+    Paused = true;
+}
+
+void TPainterThread::Resume(TPainterInputs inputs, bool fade)
+{
+    if (fade)
+        FGraphs.FadeTrails();
+    {
+        std::lock_guard lock(PauseLock);
+        Inputs = std::move(inputs);
+        Paused = false;
+    }
+    PauseWake.notify_all();
 }
 
 bool TPainterThread::StepPending()
@@ -101,10 +93,10 @@ void TPainterThread::Execute()
             if (Terminated)
                 return;
             ++i;
-            if (i > Area->Count)
+            if (i > Inputs.Values.size())
                 i = 1;
-            CurA = Area->Item(i).A;
-            CurP = Area->SurePoint;
+            CurA = Inputs.Values[i - 1];
+            CurP = Inputs.SurePoint;
         }
         Synchronize();
         PenColor ^= TGraphs::StepBlue ^ TGraphs::StepGreen;
@@ -150,10 +142,10 @@ void TPainterThread::RunPendingStep()
             t->SyncDone.notify_all();
         }
     } done{this};
-    PaintStep();
+    ShowStep();
 }
 
-void TPainterThread::PaintStep()
+void TPainterThread::ShowStep()
 {
     FGraphs.PaintStep(CurA, CurP, PenColor);
     LeftImage->PictureChanged(FGraphs.LeftChanged());

@@ -1,4 +1,4 @@
-// The painter thread: walks the sample set and has the main thread paint
+// The painter thread: walks the sample values and has the main thread paint
 // each step onto the two graph images.
 #pragma once
 
@@ -8,33 +8,38 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class PictureBox;
-namespace Kavlin {
-class TArea;
-} // namespace Kavlin
+
+// What the painter steps through: the sample values in the order they are
+// painted (at least one), and the sure outcome's position. The painter takes
+// a copy of them at every start, so nothing the window changes while it is
+// paused can reach it.
+struct TPainterInputs
+{
+    std::vector<double> Values;
+    double SurePoint = 0;
+};
 
 class TPainterThread final : public QThread
 {
     Q_OBJECT
 public:
     // Starts running as soon as it is constructed. Paints on the images'
-    // pictures at their density; the images and the sample set must outlive
-    // it.
-    TPainterThread(PictureBox *leftImage, PictureBox *rightImage, Kavlin::TArea *area);
-    // Ends and joins the thread if it still runs.
+    // pictures at their density; the images must outlive it.
+    TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TPainterInputs inputs);
+    // Pauses, drops a step waiting for the main thread without painting it,
+    // ends the thread and joins it.
     ~TPainterThread() override;
 
     // Pausing takes effect at a step boundary and never waits for the
     // painter; a step already handed to the main thread still paints.
     void Pause();
-    void Resume();
-    // For closing: pauses, drops a step waiting for the main thread without
-    // painting it, ends the thread and joins it.
-    void Terminate();
-
-    // Main thread, while paused.
-    void FadeTrails();
+    // Goes on with the element after the last one painted, taken from new
+    // inputs; fades the trails so far first if fade is set. Main thread,
+    // while paused.
+    void Resume(TPainterInputs inputs, bool fade);
     // Whether a step waits for the main thread to paint it.
     bool StepPending();
 
@@ -51,14 +56,13 @@ private:
     void Execute();
     void Synchronize();
     void RunPendingStep();
-    void PaintStep();
+    void ShowStep();
     // The window moved to a screen of another density: the graphs keep their
     // layout size, drawn afresh at the new density.
     void MatchDensity();
 
     PictureBox *LeftImage;
     PictureBox *RightImage;
-    Kavlin::TArea *Area;
     Kavlin::TGraphs FGraphs;
     // Written by the thread, read by the step it hands over while it waits.
     double CurA = 0, CurP = 0;
@@ -66,6 +70,7 @@ private:
 
     std::mutex PauseLock;
     std::condition_variable PauseWake;
+    TPainterInputs Inputs; // under PauseLock
     bool Paused = false;
     bool Terminated = false;
     bool Exited = false;
