@@ -1,6 +1,7 @@
 #include "Kavlin.h"
 
 #include "Controls.h"
+#include "FormLayout.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
 #include "Lamp.h"
@@ -29,21 +30,20 @@ QFont FormFont(const QString &name, int pixelSize, bool bold = false, bool itali
     return f;
 }
 
-template <class W, class... Args>
-W *Place(QWidget *parent, const char *name, int left, int top, int width, int height, Args &&...args)
+// A control where the layout table puts it, named as the table names it.
+template <class W, class... Args> W *Place(QWidget *parent, const FormLayout::TPlace &place, Args &&...args)
 {
     auto *w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(left, top, width, height);
+    w->setObjectName(QLatin1String(place.Name));
+    w->setGeometry(place.Left, place.Top, place.Width, place.Height);
     return w;
 }
 
 // A label that keeps the size it is given and centres its caption at the top.
 template <class L = QLabel>
-L *FixedLabel(QWidget *parent, const char *name, int left, int top, int width, int height, const QString &caption,
-              const QFont &font)
+L *FixedLabel(QWidget *parent, const FormLayout::TPlace &place, const QString &caption, const QFont &font)
 {
-    auto *l = Place<L>(parent, name, left, top, width, height, caption);
+    auto *l = Place<L>(parent, place, caption);
     l->setFont(font);
     l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return l;
@@ -51,10 +51,10 @@ L *FixedLabel(QWidget *parent, const char *name, int left, int top, int width, i
 
 // A label that sizes itself to its caption from its top-left corner.
 template <class L = QLabel>
-L *AutoLabel(QWidget *parent, const char *name, int left, int top, const QString &caption, const QFont &font,
+L *AutoLabel(QWidget *parent, const FormLayout::TPlace &place, const QString &caption, const QFont &font,
              bool opaque = false)
 {
-    auto *l = Place<L>(parent, name, left, top, 0, 0, caption);
+    auto *l = Place<L>(parent, place, caption);
     l->setFont(font);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setAutoFillBackground(opaque);
@@ -62,9 +62,9 @@ L *AutoLabel(QWidget *parent, const char *name, int left, int top, const QString
     return l;
 }
 
-QFrame *LoweredPanel(QWidget *parent, const char *name, int left, int top, int width, int height)
+QFrame *LoweredPanel(QWidget *parent, const FormLayout::TPlace &place)
 {
-    auto *p = Place<QFrame>(parent, name, left, top, width, height);
+    auto *p = Place<QFrame>(parent, place);
     p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     p->setLineWidth(1);
     return p;
@@ -87,7 +87,7 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    setWindowTitle(QStringLiteral("Kavlin double"));
+    setWindowTitle(QString::fromUtf8(FormLayout::Title));
     setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -112,35 +112,35 @@ void TForm1::CreateScroller()
     Scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Scroller->viewport()->setBackgroundRole(QPalette::Button);
     Client = new QWidget;
-    Client->setObjectName(QStringLiteral("Client"));
-    Client->setFixedSize(ContentWidth, ContentHeight);
+    Client->setObjectName(QLatin1String(FormLayout::Client.Name));
+    Client->setFixedSize(FormLayout::Client.Width, FormLayout::Client.Height);
     Client->setBackgroundRole(QPalette::Button);
     Client->setAutoFillBackground(true);
     Scroller->setWidget(Client);
-    resize(ContentWidth + 6, ContentHeight + 6);
+    resize(FormLayout::ClientWidth, FormLayout::ClientHeight);
 }
 
 void TForm1::CreateRows()
 {
     // The window's direct children, in the order they are stacked.
-    GroupBoxU = Place<GroupBox>(Client, "GroupBoxU", 6, 0, 379, 40, QStringLiteral(" Вид функции "));
+    GroupBoxU = Place<GroupBox>(Client, FormLayout::GroupBoxU, QStringLiteral(" Вид функции "));
     GroupBoxU->setToolTip(QStringLiteral("Вид функции полезности"));
-    GroupBoxA = Place<GroupBox>(Client, "GroupBoxA", 560, 0, 260, 40, QStringLiteral(" Множество     "));
+    GroupBoxA = Place<GroupBox>(Client, FormLayout::GroupBoxA, QStringLiteral(" Множество     "));
     GroupBoxA->setToolTip(QStringLiteral("Интервал изменения параметра a"));
-    GroupBoxR = Place<GroupBox>(Client, "GroupBoxR", 446, 0, 99, 40, QStringLiteral(" Точность  "));
+    GroupBoxR = Place<GroupBox>(Client, FormLayout::GroupBoxR, QStringLiteral(" Точность  "));
     GroupBoxR->setToolTip(QStringLiteral("Точность определения функции полезности"));
     // The captions carry blanks that place the letters laid over them.
     GroupBoxU->setAccessibleName(QStringLiteral("Вид функции"));
     GroupBoxA->setAccessibleName(QStringLiteral("Множество a"));
     GroupBoxR->setAccessibleName(QStringLiteral("Точность"));
 
-    QPanel = LoweredPanel(Client, "QPanel", 6, 376, 814, 164);
+    QPanel = LoweredPanel(Client, FormLayout::QPanel);
     QPanel->setFrameShadow(QFrame::Plain);
     QPanel->setForegroundRole(QPalette::Dark);
 
-    ImageLamp = Place<TLamp>(Client, "ImageLamp", 390, 0, 48, 48);
-    UtilLeft = LoweredPanel(Client, "UtilLeft", 6, 46, 404, 324);
-    UtilRight = LoweredPanel(Client, "UtilRight", 416, 46, 404, 324);
+    ImageLamp = Place<TLamp>(Client, FormLayout::ImageLamp);
+    UtilLeft = LoweredPanel(Client, FormLayout::UtilLeft);
+    UtilRight = LoweredPanel(Client, FormLayout::UtilRight);
 }
 
 void TForm1::CreateFormula()
@@ -152,15 +152,15 @@ void TForm1::CreateFormula()
     formula.setHintingPreference(QFont::PreferNoHinting);
     QFont small = FormFont(QStringLiteral("Times New Roman"), 11, false, true);
     small.setHintingPreference(QFont::PreferNoHinting);
-    Label_FunctionType = FixedLabel(GroupBoxU, "Label_FunctionType", 8, 15, 361, 20,
+    Label_FunctionType = FixedLabel(GroupBoxU, FormLayout::Label_FunctionType,
                                     QStringLiteral("U(    ) = a       + ( 1 - a  )      "), formula);
     Label_FunctionType->setAutoFillBackground(true);
-    Label_FunctionType2 = FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType2", 8, 12, 361, 20,
+    Label_FunctionType2 = FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType2,
                                                   QStringLiteral("   ω           ω                  ω  "), formula);
     Label_FunctionType3 =
-        FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType3", 8, 13, 361, 12, QStringLiteral("2"), small);
+        FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType3, QStringLiteral("2"), small);
     Label_FunctionType4 =
-        FixedLabel<SymbolLabel>(GroupBoxU, "Label_FunctionType4", 8, 24, 361, 12,
+        FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType4,
                                 QStringLiteral("              2                               2 "), small);
     PlaceFormulaGlyphs();
     Label_FunctionType->setAccessibleName(QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
@@ -169,31 +169,31 @@ void TForm1::CreateFormula()
 void TForm1::CreatePrecision()
 {
     Label_Precision =
-        AutoLabel(GroupBoxR, "Label_Precision", 31, 17, QStringLiteral("0"), FormFont(QStringLiteral("Arial"), 16));
-    LabelRho = AutoLabel<SymbolLabel>(GroupBoxR, "LabelRho", 8, 12, QStringLiteral("ρ="),
+        AutoLabel(GroupBoxR, FormLayout::Label_Precision, QStringLiteral("0"), FormFont(QStringLiteral("Arial"), 16));
+    LabelRho = AutoLabel<SymbolLabel>(GroupBoxR, FormLayout::LabelRho, QStringLiteral("ρ="),
                                       FormFont(QStringLiteral("Symbol"), 19, false, true));
 }
 
 void TForm1::CreateInterval()
 {
-    LabelA =
-        AutoLabel(GroupBoxA, "LabelA", 72, -4, QStringLiteral("a"), FormFont(QStringLiteral("Arial"), 16, true), true);
-    Label_Afrom = AutoLabel(GroupBoxA, "Label_Afrom", 8, 18, QStringLiteral("a    от"), font());
-    Label_Ato = AutoLabel(GroupBoxA, "Label_Ato", 144, 18, QStringLiteral("a    до"), font());
+    LabelA = AutoLabel(GroupBoxA, FormLayout::LabelA, QStringLiteral("a"), FormFont(QStringLiteral("Arial"), 16, true),
+                       true);
+    Label_Afrom = AutoLabel(GroupBoxA, FormLayout::Label_Afrom, QStringLiteral("a    от"), font());
+    Label_Ato = AutoLabel(GroupBoxA, FormLayout::Label_Ato, QStringLiteral("a    до"), font());
     const QFont index = FormFont(QStringLiteral("MS Sans Serif"), 8);
-    Label_Afrom2 = AutoLabel(GroupBoxA, "Label_Afrom2", 15, 23, QStringLiteral("2"), index, true);
-    Label_Ato2 = AutoLabel(GroupBoxA, "Label_Ato2", 151, 23, QStringLiteral("2"), index, true);
+    Label_Afrom2 = AutoLabel(GroupBoxA, FormLayout::Label_Afrom2, QStringLiteral("2"), index, true);
+    Label_Ato2 = AutoLabel(GroupBoxA, FormLayout::Label_Ato2, QStringLiteral("2"), index, true);
 
-    Afrom = Place<QLineEdit>(GroupBoxA, "Afrom", 40, 16, 56, 18, QStringLiteral("0"));
-    Ato = Place<QLineEdit>(GroupBoxA, "Ato", 176, 16, 56, 18, QStringLiteral("0"));
+    Afrom = Place<QLineEdit>(GroupBoxA, FormLayout::Afrom, QStringLiteral("0"));
+    Ato = Place<QLineEdit>(GroupBoxA, FormLayout::Ato, QStringLiteral("0"));
     for (QLineEdit *e : {Afrom, Ato}) {
         e->setReadOnly(true);
         e->setTextMargins(0, 0, 0, 0);
     }
     Afrom->setAccessibleName(QStringLiteral("a₂ от"));
     Ato->setAccessibleName(QStringLiteral("a₂ до"));
-    UpDownAto = Place<UpDown>(GroupBoxA, "UpDownAto", 232, 16, 18, 18);
-    UpDownAfrom = Place<UpDown>(GroupBoxA, "UpDownAfrom", 96, 16, 18, 18);
+    UpDownAto = Place<UpDown>(GroupBoxA, FormLayout::UpDownAto);
+    UpDownAfrom = Place<UpDown>(GroupBoxA, FormLayout::UpDownAfrom);
     UpDownAto->setAccessibleName(QStringLiteral("a₂ до"));
     UpDownAfrom->setAccessibleName(QStringLiteral("a₂ от"));
     for (UpDown *u : {UpDownAfrom, UpDownAto}) {
@@ -204,10 +204,10 @@ void TForm1::CreateInterval()
 
 void TForm1::CreateGraphs()
 {
-    UtilLeftImage1 = Place<PictureBox>(UtilLeft, "UtilLeftImage1", 2, 2, 400, 320);
+    UtilLeftImage1 = Place<PictureBox>(UtilLeft, FormLayout::UtilLeftImage1);
     UtilLeftImage1->setToolTip(QStringLiteral("График функции полезности"));
     UtilLeftImage1->setAccessibleName(UtilLeftImage1->toolTip());
-    UtilRightImage1 = Place<PictureBox>(UtilRight, "UtilRightImage1", 2, 2, 400, 320);
+    UtilRightImage1 = Place<PictureBox>(UtilRight, FormLayout::UtilRightImage1);
     UtilRightImage1->setToolTip(QStringLiteral("График функции ожидаемой полезности"));
     UtilRightImage1->setAccessibleName(UtilRightImage1->toolTip());
 }
@@ -216,12 +216,12 @@ void TForm1::CreateQuestionPanel()
 {
     // "форулировку" (sic): the original program's hint, typo and all, kept on purpose.
     const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
-    QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
-    QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
+    QShape = Place<ShapeBox>(QPanel, FormLayout::QShape);
+    QImage = Place<PictureBox>(QPanel, FormLayout::QImage);
     QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
     QImage->setToolTip(switchHint);
     QImage->setAccessibleName(switchHint);
-    QButton3 = Place<SpeedButton>(QPanel, "QButton3", 624, 128, 184, 32);
+    QButton3 = Place<SpeedButton>(QPanel, FormLayout::QButton3);
     QButton3->setText(QStringLiteral("Изменить вопрос"));
     QButton3->setToolTip(switchHint);
     QButton3->setIcon(Picture(QStringLiteral("swap")));
@@ -229,10 +229,10 @@ void TForm1::CreateQuestionPanel()
     QButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QButton3->Spacing = 10;
     QButton3->setFocusPolicy(Qt::NoFocus);
-    Bevel1 = Place<BevelLine>(QPanel, "Bevel1", 8, 100, 801, 4);
+    Bevel1 = Place<BevelLine>(QPanel, FormLayout::Bevel1);
 
-    const auto richEdit = [this](const char *name, int top, int height, const QColor &color) {
-        auto *e = Place<RichEdit>(QPanel, name, 8, top, 752, height);
+    const auto richEdit = [this](const FormLayout::TPlace &place, const QColor &color) {
+        auto *e = Place<RichEdit>(QPanel, place);
         e->setFont(FormFont(QStringLiteral("Arial"), 15));
         QPalette pal = e->palette();
         pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
@@ -241,14 +241,14 @@ void TForm1::CreateQuestionPanel()
         e->SetText(QStringLiteral("RichEdit1"));
         return e;
     };
-    QQuest = richEdit("QQuest", 104, 24, QColor(128, 0, 128));
-    QDescr = richEdit("QDescr", 8, 92, QColor(0, 0, 128));
+    QQuest = richEdit(FormLayout::QQuest, QColor(128, 0, 128));
+    QDescr = richEdit(FormLayout::QDescr, QColor(0, 0, 128));
     QQuest->setAccessibleName(QStringLiteral("Вопрос"));
     QDescr->setAccessibleName(QStringLiteral("Описание"));
 
-    QButton1 = Place<QPushButton>(QPanel, "QButton1", 154, 128, 184, 32, QStringLiteral("Я сразу пойду пешком"));
-    QButton2 = Place<QPushButton>(QPanel, "QButton2", 350, 128, 184, 32, QStringLiteral("Понадеюсь на автобус"));
-    StartStopButton = Place<GlyphButton>(QPanel, "StartStopButton", 6, 128, 92, 32, QStringLiteral("Рисовать"));
+    QButton1 = Place<QPushButton>(QPanel, FormLayout::QButton1, QStringLiteral("Я сразу пойду пешком"));
+    QButton2 = Place<QPushButton>(QPanel, FormLayout::QButton2, QStringLiteral("Понадеюсь на автобус"));
+    StartStopButton = Place<GlyphButton>(QPanel, FormLayout::StartStopButton, QStringLiteral("Рисовать"));
     StartStopButton->setIcon(Picture(QStringLiteral("play")));
     StartStopButton->setIconSize(QSize(22, 24));
     StartStopButton->Spacing = 0;

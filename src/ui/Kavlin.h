@@ -85,10 +85,6 @@ public:
     SpeedButton *QButton3; // switch the question
     GlyphButton *StartStopButton; // start or pause the graphs
 
-    // The area the controls cover, from the client area's top-left corner.
-    static constexpr int ContentWidth = 820;
-    static constexpr int ContentHeight = 540;
-
 public slots:
     void StartStopButtonClick();
     void UpDownAfromClick(TUDBtnType Button);

@@ -1,5 +1,6 @@
 #include "Lamp.h"
 
+#include "FormLayout.h"
 #include "PictureBox.h"
 #include "Pictures.h"
 
@@ -12,8 +13,9 @@ TLamp::TLamp(QWidget *parent)
     // Five frames stacked in one place, the dimmest showing.
     for (int k = 0; k < 5; ++k) {
         auto *lamp = new PictureBox(this);
-        lamp->setObjectName(QStringLiteral("ImageLamp%1").arg(k + 1));
-        lamp->setGeometry(8, 8, 32, 32);
+        const FormLayout::TPlace &place = FormLayout::LampFrames[k];
+        lamp->setObjectName(QLatin1String(place.Name));
+        lamp->setGeometry(place.Left, place.Top, place.Width, place.Height);
         lamp->SetIcon(Picture(QStringLiteral("lamp%1").arg(k + 1)), QSize(32, 32));
         lamp->setVisible(k == 0);
         Frames[k] = lamp;

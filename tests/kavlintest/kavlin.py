@@ -2,16 +2,47 @@
 
 Every place is in the window's client area, in pixels at 96 dpi (the
 launcher sets Qt up for exactly that): rectangles as (x, y, width, height),
-points as (x, y).  The names follow the controls they stand for.
+points as (x, y), read from the layout table that the build writes beside
+the program.  The names follow the controls they stand for.
 """
 
+import json
 import os
+import sys
 
 from kavlintest import ToolError
 from kavlintest.window import find_window
 
-TITLE = "Kavlin double"
-CLIENT_SIZE = (826, 546)
+
+def _layout_file():
+    """The layout table the build wrote beside the program: KAVLIN_LAYOUT,
+    or kavlin-layout.json in the folder of a program under test (given by
+    KAVLIN_BINARY or on the command line), or that of the default build
+    folder beside the sources."""
+    path = os.environ.get("KAVLIN_LAYOUT")
+    if path:
+        return path
+    default = os.path.join(os.path.dirname(__file__), "..", "..", "build", "src", "kavlin")
+    for program in (os.environ.get("KAVLIN_BINARY"), *sys.argv[1:], default):
+        if program:
+            path = os.path.join(os.path.dirname(os.path.abspath(program)),
+                                "kavlin-layout.json")
+            if os.path.exists(path):
+                return path
+    raise ToolError("no layout table: set KAVLIN_LAYOUT to the build's "
+                    "src/kavlin-layout.json")
+
+
+with open(_layout_file(), encoding="utf-8") as _file:
+    _LAYOUT = json.load(_file)
+
+TITLE = _LAYOUT["title"]
+CLIENT_SIZE = tuple(_LAYOUT["client_size"])
+
+
+def place(name):
+    """A control's rectangle in the window's client area."""
+    return tuple(_LAYOUT["controls"][name]["window_rect"])
 
 
 def centre(rect):
@@ -32,25 +63,37 @@ def lower_half(rect):
 
 
 # Top row.
-LAMP = (390, 0, 48, 48)                # blinks on a timer of its own
-LAMP_PICTURE = (398, 8, 32, 32)
-PRECISION = (477, 14, 66, 24)          # the precision number, right of "ρ="
-AFROM = (600, 16, 56, 18)              # edit showing the interval's lower bound
-UPDOWN_AFROM = (656, 16, 18, 18)
-ATO = (736, 16, 56, 18)                # edit showing the upper bound
-UPDOWN_ATO = (792, 16, 18, 18)
+LAMP = place("ImageLamp")              # blinks on a timer of its own
+LAMP_PICTURE = place("ImageLamp1")
+AFROM = place("Afrom")                 # edit showing the interval's lower bound
+UPDOWN_AFROM = place("UpDownAfrom")
+ATO = place("Ato")                     # edit showing the upper bound
+UPDOWN_ATO = place("UpDownAto")
+
+
+def _precision():
+    """The precision number, right of "ρ=", with room for taller glyphs:
+    from the label's left edge, three pixels above it, to the group's inner
+    edges."""
+    x, y, _, _ = place("Label_Precision")
+    gx, gy, gw, gh = place("GroupBoxR")
+    top = y - 3
+    return x, top, gx + gw - 2 - x, gy + gh - 2 - top
+
+
+PRECISION = _precision()
 
 # Middle row: the two graph pictures.
-LEFT_GRAPH = (8, 48, 400, 320)
-RIGHT_GRAPH = (418, 48, 400, 320)
+LEFT_GRAPH = place("UtilLeftImage1")
+RIGHT_GRAPH = place("UtilRightImage1")
 
 # Bottom row, the question panel.
-QUESTION_LINE = (14, 480, 752, 24)     # recomposed whenever the interval moves
-QUESTION_PICTURE = (766, 381, 48, 48)  # click: the other question
-START_STOP_BUTTON = (12, 504, 92, 32)  # "Рисовать" / "Остановить"
-WALK_BUTTON = (160, 504, 184, 32)      # "Я сразу пойду пешком"
-BUS_BUTTON = (356, 504, 184, 32)       # "Понадеюсь на автобус"
-SWAP_BUTTON = (630, 504, 184, 32)      # "Изменить вопрос"
+QUESTION_LINE = place("QQuest")        # recomposed whenever the interval moves
+QUESTION_PICTURE = place("QImage")     # click: the other question
+START_STOP_BUTTON = place("StartStopButton")  # "Рисовать" / "Остановить"
+WALK_BUTTON = place("QButton1")        # "Я сразу пойду пешком"
+BUS_BUTTON = place("QButton2")         # "Понадеюсь на автобус"
+SWAP_BUTTON = place("QButton3")        # "Изменить вопрос"
 
 # Where a person clicks.
 AFROM_UP, AFROM_DOWN = upper_half(UPDOWN_AFROM), lower_half(UPDOWN_AFROM)
