@@ -965,6 +965,20 @@ void TestForm::questionFitsItsBoxes()
                     QVERIFY2(f.fontLetterSpacing() >= 97 && f.fontLetterSpacing() < 100, where);
                 }
             }
+            // The loosest setting that fits: one step looser wraps.
+            if (wrapsPlain) {
+                const qreal spacing = b.begin().fragment().charFormat().fontLetterSpacing();
+                std::unique_ptr<QTextDocument> looser(doc->clone());
+                QTextCursor line(looser->findBlockByNumber(b.blockNumber()));
+                line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                QTextCharFormat f;
+                f.setFontLetterSpacingType(QFont::PercentageSpacing);
+                f.setFontLetterSpacing(spacing + RichEdit::SpacingStep);
+                line.mergeCharFormat(f);
+                looser->setTextWidth(view.width());
+                looser->size();
+                QVERIFY2(looser->findBlockByNumber(b.blockNumber()).layout()->lineCount() > 1, where);
+            }
         }
     }
 }

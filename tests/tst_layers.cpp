@@ -292,11 +292,14 @@ std::unique_ptr<Bitmap> MakeLayer(int W, int H, bool picture)
     return std::make_unique<Bitmap>(CreateLayer(picture ? Filled({W, H}, Grey) : QImage(), {W, H}, 1));
 }
 
-// The graphs of the standard window, painted step by step.
+// The graphs of the standard window, painted step by step, at a density.
 struct StepRig
 {
+    explicit StepRig(qreal ratio = 1)
+        : Graphs(Left, Right, {400, 320}, ratio)
+    {}
     QImage Left, Right;
-    TGraphs Graphs{Left, Right, {400, 320}, 1};
+    TGraphs Graphs;
 
     void Step(double a, double p, TColor color) { Graphs.PaintStep(a, p, color); }
 };
@@ -634,21 +637,30 @@ void TestLayers::composeNearWhite()
 
 void TestLayers::stepPoint_data()
 {
+    QTest::addColumn<qreal>("ratio");
     QTest::addColumn<double>("a");
     QTest::addColumn<double>("p");
     QTest::addColumn<QPoint>("corner1");
     QTest::addColumn<QPoint>("corner2");
-    QTest::newRow("a=0 p=0.5") << 0.0 << 0.5 << QPoint(198, 163) << QPoint(203, 158);
-    QTest::newRow("a=1 p=0.5") << 1.0 << 0.5 << QPoint(108, 232) << QPoint(114, 228);
+    QTest::newRow("a=0 p=0.5") << 1.0 << 0.0 << 0.5 << QPoint(198, 163) << QPoint(203, 158);
+    QTest::newRow("a=1 p=0.5") << 1.0 << 1.0 << 0.5 << QPoint(108, 232) << QPoint(114, 228);
+    // On denser screens the box's offsets of -2 and +3 are layout pixels:
+    // the plot of 448 × 348 from (26, 374) at 1.25, of 537 × 417 from
+    // (32, 449) at 1.5.
+    QTest::newRow("a=0 p=0.5 at 1.25") << 1.25 << 0.0 << 0.5 << QPoint(248, 204) << QPoint(254, 198);
+    QTest::newRow("a=1 p=0.5 at 1.25") << 1.25 << 1.0 << 0.5 << QPoint(136, 291) << QPoint(142, 284);
+    QTest::newRow("a=0 p=0.5 at 1.5") << 1.5 << 0.0 << 0.5 << QPoint(298, 245) << QPoint(305, 238);
+    QTest::newRow("a=1 p=0.5 at 1.5") << 1.5 << 1.0 << 0.5 << QPoint(163, 349) << QPoint(171, 342);
 }
 
 void TestLayers::stepPoint()
 {
+    QFETCH(qreal, ratio);
     QFETCH(double, a);
     QFETCH(double, p);
     QFETCH(QPoint, corner1);
     QFETCH(QPoint, corner2);
-    StepRig rig;
+    StepRig rig(ratio);
     const Bitmap &layer = rig.Graphs.PointLayer();
     const QImage before = layer.Image.copy();
     rig.Step(a, p, StepBlue);
@@ -659,8 +671,8 @@ void TestLayers::stepPoint()
     const uint blue = rgbOf(StepBlue);
     QRect painted;
     Faults f;
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 400; ++x) {
+    for (int y = 0; y < layer.Height(); ++y)
+        for (int x = 0; x < layer.Width(); ++x) {
             const uint c = at(layer, x, y);
             if (c == blue)
                 painted |= QRect(x, y, 1, 1);
