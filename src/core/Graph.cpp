@@ -291,9 +291,7 @@ void TGraphs::MakeLayers()
     DrawFrames();
     const int m = PlotMargin;
     FPlot = {Px(m), Px(m), Px(FSize.width() - m), Px(FSize.height() - m)};
-    StepW = double(1 / Extended(FPlot.Right - FPlot.Left));
-    PlotWidth = FPlot.Right - FPlot.Left;
-    PlotHeight = FPlot.Bottom - FPlot.Top;
+    FPlaces = TStepPlaces(FPlot, FRatio);
 }
 
 void TGraphs::SetRatio(qreal ratio)
@@ -329,23 +327,54 @@ void TGraphs::FadeTrails()
     DrawFrames();
 }
 
-void TGraphs::DrawPoint(double u, TColor colour, TPixelRects &changed)
+TStepPlaces::TStepPlaces(const TRect &plot, qreal ratio)
+    : FPlot(plot)
+    , FRatio(ratio)
+    , StepW(double(1 / Extended(plot.Right - plot.Left)))
+    , PlotWidth(plot.Right - plot.Left)
+    , PlotHeight(plot.Bottom - plot.Top)
+{}
+
+TStepPlaces::TBox TStepPlaces::PointBox(double u) const
 {
     const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
+    return {RoundPx(L + u * PW - 2 * r), RoundPx(B - u * PH + 3 * r), RoundPx(L + u * PW + 3 * r),
+            RoundPx(B - u * PH - 2 * r)};
+}
+
+TStepPlaces::TMarker TStepPlaces::Marker(double at, double height) const
+{
+    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
+    return {RoundPx(L + at * PW),          RoundPx(B - height * PH), FPlot.Bottom + Px(5), FPlot.Left - Px(5),
+            RoundPx(L + at * PW - 10 * r), FPlot.Bottom + Px(1),     FPlot.Bottom + Px(8)};
+}
+
+void TStepPlaces::Curve(double a, std::vector<QPoint> &vertices) const
+{
+    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight;
+    vertices.clear();
+    double w = 0;
+    do {
+        w = double(Extended(w) + StepW); // the running sum, rounded each time
+        vertices.emplace_back(RoundPx(L + w * PW), RoundPx(B - Extended(Utility(w, a)) * PH));
+    } while (!(w > 1));
+}
+
+void TGraphs::DrawPoint(double u, TColor colour, TPixelRects &changed)
+{
     FPoint.Pen.Color = colour;
     FPoint.Brush.Color = colour;
-    const int x1 = RoundPx(L + u * PW - 2 * r), y1 = RoundPx(B - u * PH + 3 * r);
-    const int x2 = RoundPx(L + u * PW + 3 * r), y2 = RoundPx(B - u * PH - 2 * r);
-    FPoint.Ellipse(x1, y1, x2, y2);
-    changed.push_back(QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2))));
+    const TStepPlaces::TBox b = FPlaces.PointBox(u);
+    FPoint.Ellipse(b.X1, b.Y1, b.X2, b.Y2);
+    changed.push_back(
+        QRect(QPoint(std::min(b.X1, b.X2), std::min(b.Y1, b.Y2)), QPoint(std::max(b.X1, b.X2), std::max(b.Y1, b.Y2))));
 }
 
 void TGraphs::DrawMarker(Bitmap &c, TPixelRects &lastMarker, double at, double height, const QString &value,
                          TPixelRects &changed)
 {
-    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight, r = FRatio;
-    const int x = RoundPx(L + at * PW), y = RoundPx(B - height * PH);
-    const int foot = FPlot.Bottom + Px(5), end = FPlot.Left - Px(5), pen = c.PenWidth();
+    const TStepPlaces::TMarker m = FPlaces.Marker(at, height);
+    const int pen = c.PenWidth();
     // Only what the last marker drew needs wiping: the rest is white.
     c.Brush.Color = clWhite;
     for (const QRect &rc : lastMarker)
@@ -354,17 +383,19 @@ void TGraphs::DrawMarker(Bitmap &c, TPixelRects &lastMarker, double at, double h
     lastMarker.clear();
     c.Pen.Style = psDot;
     c.Pen.Color = clBlack;
-    c.MoveTo(x, foot);
-    c.LineTo(x, y);
-    c.LineTo(end, y);
-    lastMarker.push_back(QRect(QPoint(x, std::min(y, foot)), QPoint(x + pen - 1, std::max(y, foot) + pen - 1)));
-    lastMarker.push_back(QRect(QPoint(std::min(x, end), y), QPoint(std::max(x, end) + pen - 1, y + pen - 1)));
+    c.MoveTo(m.X, m.Foot);
+    c.LineTo(m.X, m.Y);
+    c.LineTo(m.End, m.Y);
+    lastMarker.push_back(
+        QRect(QPoint(m.X, std::min(m.Y, m.Foot)), QPoint(m.X + pen - 1, std::max(m.Y, m.Foot) + pen - 1)));
+    lastMarker.push_back(
+        QRect(QPoint(std::min(m.X, m.End), m.Y), QPoint(std::max(m.X, m.End) + pen - 1, m.Y + pen - 1)));
     c.Font.Size = 12;
     c.Font.Style = fsBold;
-    lastMarker.push_back(c.TextOut(RoundPx(L + at * PW - 10 * r), FPlot.Bottom + Px(1), QStringLiteral("P")));
+    lastMarker.push_back(c.TextOut(m.PX, m.PY, QStringLiteral("P")));
     c.Font.Size = 8;
     c.Font.Style = 0;
-    lastMarker.push_back(c.TextOut(x, FPlot.Bottom + Px(8), value));
+    lastMarker.push_back(c.TextOut(m.X, m.ValueY, value));
     for (QRect &rc : lastMarker)
         rc &= c.ClipRect();
     changed.insert(changed.end(), lastMarker.begin(), lastMarker.end());
@@ -372,27 +403,24 @@ void TGraphs::DrawMarker(Bitmap &c, TPixelRects &lastMarker, double at, double h
 
 void TGraphs::DrawCurve(double a, TColor colour, TPixelRects &changed)
 {
-    const Extended L = FPlot.Left, B = FPlot.Bottom, PW = PlotWidth, PH = PlotHeight;
     Bitmap &c = FCurve;
     const int pen = c.PenWidth();
     c.Pen.Color = colour;
     c.MoveTo(FPlot.Left, FPlot.Bottom);
+    FPlaces.Curve(a, FVertices);
     // The curve's pixels, as the boxes of runs of segments: a band of a
     // dozen boxes rather than the whole plot.
-    const int perRun = int(PlotWidth) / 12 + 1;
+    const int perRun = (FPlot.Right - FPlot.Left) / 12 + 1;
     QRect run(FPlot.Left, FPlot.Bottom, 1, 1);
     int segments = 0;
-    double w = 0;
-    do {
-        w = double(Extended(w) + StepW);
-        const QPoint to(RoundPx(L + w * PW), RoundPx(B - Extended(Utility(w, a)) * PH));
+    for (const QPoint &to : FVertices) {
         c.LineTo(to.x(), to.y());
         run |= QRect(to, QSize(1, 1));
         if (++segments % perRun == 0) {
             changed.push_back(run.adjusted(0, 0, pen - 1, pen - 1) & c.ClipRect());
             run = QRect(to, QSize(1, 1));
         }
-    } while (!(w > 1));
+    }
     changed.push_back(run.adjusted(0, 0, pen - 1, pen - 1) & c.ClipRect());
 }
 

@@ -54,6 +54,41 @@ void FadeLayer(Bitmap &layer);
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second);
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels);
 
+// The arithmetic of a step on a plot rectangle of device pixels, at a ratio
+// of device to layout pixels: where the point, the two markers and the curve
+// of a parameter value go.
+class TStepPlaces
+{
+public:
+    TStepPlaces() = default;
+    TStepPlaces(const TRect &plot, qreal ratio);
+
+    // The corners of the point's box for the utility u, in the order the
+    // ellipse takes them.
+    struct TBox
+    {
+        int X1, Y1, X2, Y2;
+    };
+    TBox PointBox(double u) const;
+    // A marker at a horizontal value and a height: from (X, Foot) up to
+    // (X, Y) and across to (End, Y); its "P" at (PX, PY), its value's text
+    // at (X, ValueY).
+    struct TMarker
+    {
+        int X, Y, Foot, End, PX, PY, ValueY;
+    };
+    TMarker Marker(double at, double height) const;
+    // The vertices of the curve of a after its start at (Left, Bottom).
+    void Curve(double a, std::vector<QPoint> &vertices) const;
+
+private:
+    int Px(int layout) const { return qRound(layout * FRatio); }
+
+    TRect FPlot{};
+    qreal FRatio = 1;
+    double StepW = 0, PlotWidth = 0, PlotHeight = 0;
+};
+
 class TGraphs
 {
 public:
@@ -116,7 +151,8 @@ private:
     QSize FSize, FPixels;
     qreal FRatio;
     TRect FPlot{};
-    double StepW = 0, PlotWidth = 0, PlotHeight = 0;
+    TStepPlaces FPlaces;
+    std::vector<QPoint> FVertices;
     Bitmap FCurve, FLeftMark, FPoint, FRightMark;
     // What each marker layer holds besides white; wiped by the next step.
     TPixelRects LeftMarkDrawn, RightMarkDrawn;
