@@ -47,7 +47,7 @@ QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
     q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
         + QStringLiteral("- это займёт 45 минут, а можно добраться на автобусе. ")
         + QStringLiteral("Время в пути на автобусе составит 15 минут.") + LineBreak
-        // "Атобус" (sic): the original program's text, typo kept on purpose.
+        // "Атобус": the typo is kept on purpose.
         + QStringLiteral("Атобус должен отправиться через 15 минут, ")
         + QStringLiteral("но иногда рейс автобуса отменяют, и тогда всё равно") + LineBreak
         + QStringLiteral("придётся идти пешком.   ")
@@ -56,7 +56,7 @@ QuestionTexts ComposeRiskQuestion(double aFrom, double aTo, QChar separator)
     // clang-format on
 
     const Extended cases = 100 - Extended(MidUtility(aFrom, aTo, 0.5)) * 100;
-    // "выберите" (sic, for "выберете"): the original program's text, kept on purpose.
+    // "выберите": the typo is kept on purpose.
     q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в ")
         + FloatToStr(double(Round(cases)), separator) + QStringLiteral(" случаях из 100?");
     SetCandidates(q, aFrom, aTo);
@@ -90,7 +90,7 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
     q.Descr = QStringLiteral("Можно пойти пешком -") + LineBreak
         + QStringLiteral("- это займёт ") + num(T) + QStringLiteral(" минут, а можно добраться на автобусе. ")
         + QStringLiteral("Время в пути на автобусе составит ") + num(R) + QStringLiteral(" минут.") + LineBreak
-        // "Атобус" (sic): kept on purpose, as in the first variant.
+        // "Атобус": the typo is kept on purpose.
         + QStringLiteral("Атобус должен отправиться через ") + num(Wt) + QStringLiteral(" минут, ")
         + QStringLiteral("но иногда рейс автобуса отменяют, и тогда всё равно") + LineBreak
         + QStringLiteral("придётся идти пешком.   ")
@@ -101,7 +101,7 @@ QuestionTexts ComposeTimeQuestion(double aFrom, double aTo, QChar separator)
         + QStringLiteral("а если его отменят, то за ") + num(Wt) + QStringLiteral(" + ") + num(T)
         + QStringLiteral(" = 1 час.");
     // clang-format on
-    // "выберите" (sic): kept on purpose, as in the first variant.
+    // "выберите": the typo is kept on purpose.
     q.Quest = QStringLiteral("Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
     SetCandidates(q, aFrom, aTo);
     return q;

@@ -214,7 +214,7 @@ void TForm1::CreateGraphs()
 
 void TForm1::CreateQuestionPanel()
 {
-    // "форулировку" (sic): the original program's hint, typo and all, kept on purpose.
+    // "форулировку": the typo is kept on purpose.
     const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
     QShape = Place<ShapeBox>(QPanel, FormLayout::QShape);
     QImage = Place<PictureBox>(QPanel, FormLayout::QImage);
