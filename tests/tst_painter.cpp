@@ -228,6 +228,9 @@ void TestPainter::oneElementAlternatesColour()
 
 void TestPainter::stopWhileStepWaits()
 {
+#if !KAVLIN_PAINTER_THREAD
+    QSKIP("on the event loop no step waits for the main thread");
+#endif
     start();
     TPainterThread *painter = FormProbe(*form).Painter();
     QVERIFY(waitForPendingStep(painter));
@@ -241,6 +244,9 @@ void TestPainter::stopWhileStepWaits()
 
 void TestPainter::closeWhileStepWaits()
 {
+#if !KAVLIN_PAINTER_THREAD
+    QSKIP("on the event loop no step waits for the main thread");
+#else
     start();
     TPainterThread *painter = FormProbe(*form).Painter();
     std::atomic<int> finished = 0;
@@ -251,6 +257,7 @@ void TestPainter::closeWhileStepWaits()
     QCOMPARE(finished.load(), 1);
     QTest::qWait(50); // the queued step must not run on freed layers
     QCOMPARE(spy->count(), 0);
+#endif
 }
 
 void TestPainter::close_data()
@@ -268,9 +275,13 @@ void TestPainter::close()
     if (state != QLatin1String("never")) {
         start();
         QTRY_VERIFY(spy->count() >= 2);
+#if KAVLIN_PAINTER_THREAD
         TPainterThread *painter = FormProbe(*form).Painter();
         connect(
             painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+#else
+        finished = 1; // nothing to end but the timer, which goes with the window
+#endif
         if (state == QLatin1String("paused"))
             stopAndSettle();
     }

@@ -15,9 +15,42 @@ TPainterThread::TPainterThread(PictureBox *leftImage, PictureBox *rightImage, TP
     , Inputs(std::move(inputs))
 {
     connect(LeftImage, &PictureBox::RatioChanged, this, &TPainterThread::MatchDensity);
+#if KAVLIN_PAINTER_THREAD
     // The lowest priority above idle.
     start(QThread::LowestPriority);
+#else
+    Timer.setSingleShot(true);
+    Timer.setTimerType(Qt::PreciseTimer);
+    connect(&Timer, &QTimer::timeout, this, &TPainterThread::Tick);
+    Timer.start(0);
+#endif
 }
+
+void TPainterThread::MatchDensity()
+{
+    FGraphs.SetRatio(LeftImage->devicePixelRatioF());
+    LeftImage->PictureChanged(FGraphs.LeftChanged());
+    RightImage->PictureChanged(FGraphs.RightChanged());
+}
+
+void TPainterThread::NextElement()
+{
+    ++Index;
+    if (Index > Inputs.Values.size())
+        Index = 1;
+    CurA = Inputs.Values[Index - 1];
+    CurP = Inputs.SurePoint;
+}
+
+void TPainterThread::ShowStep()
+{
+    FGraphs.PaintStep(CurA, CurP, PenColor);
+    LeftImage->PictureChanged(FGraphs.LeftChanged());
+    RightImage->PictureChanged(FGraphs.RightChanged());
+    emit Painted(CurA, CurP, PenColor);
+}
+
+#if KAVLIN_PAINTER_THREAD
 
 TPainterThread::~TPainterThread()
 {
@@ -39,13 +72,6 @@ TPainterThread::~TPainterThread()
         PauseWake.wait(lock, [this] { return Exited; });
     }
     wait();
-}
-
-void TPainterThread::MatchDensity()
-{
-    FGraphs.SetRatio(LeftImage->devicePixelRatioF());
-    LeftImage->PictureChanged(FGraphs.LeftChanged());
-    RightImage->PictureChanged(FGraphs.RightChanged());
 }
 
 void TPainterThread::Pause()
@@ -84,19 +110,13 @@ void TPainterThread::run()
 
 void TPainterThread::Execute()
 {
-    PenColor = TGraphs::StepBlue;
-    std::uint16_t i = 0;
     for (;;) {
         {
             std::unique_lock lock(PauseLock);
             PauseWake.wait(lock, [this] { return !Paused || Terminated; });
             if (Terminated)
                 return;
-            ++i;
-            if (i > Inputs.Values.size())
-                i = 1;
-            CurA = Inputs.Values[i - 1];
-            CurP = Inputs.SurePoint;
+            NextElement();
         }
         Synchronize();
         PenColor ^= TGraphs::StepBlue ^ TGraphs::StepGreen;
@@ -145,10 +165,40 @@ void TPainterThread::RunPendingStep()
     ShowStep();
 }
 
-void TPainterThread::ShowStep()
+#else
+
+// On the event loop every step is whole before anything else runs: a pause
+// always falls on a step boundary and no step ever waits to be painted.
+TPainterThread::~TPainterThread() = default;
+
+void TPainterThread::Pause()
 {
-    FGraphs.PaintStep(CurA, CurP, PenColor);
-    LeftImage->PictureChanged(FGraphs.LeftChanged());
-    RightImage->PictureChanged(FGraphs.RightChanged());
-    emit Painted(CurA, CurP, PenColor);
+    Paused = true;
+    Timer.stop();
 }
+
+void TPainterThread::Resume(TPainterInputs inputs, bool fade)
+{
+    if (fade)
+        FGraphs.FadeTrails();
+    Inputs = std::move(inputs);
+    Paused = false;
+    Timer.start(0);
+}
+
+bool TPainterThread::StepPending()
+{
+    return false;
+}
+
+void TPainterThread::Tick()
+{
+    if (Paused)
+        return;
+    NextElement();
+    ShowStep();
+    PenColor ^= TGraphs::StepBlue ^ TGraphs::StepGreen;
+    Timer.start(25);
+}
+
+#endif

@@ -1,14 +1,27 @@
-// The painter thread: walks the sample values and has the main thread paint
-// each step onto the two graph images.
+// The painter: walks the sample values and has the main thread paint each
+// step onto the two graph images. Where Qt has threads it is a thread of its
+// own that hands every step to the main thread and waits for it; where it
+// has none (WebAssembly on a plain web host), or with
+// KAVLIN_EVENT_LOOP_PAINTER, a timer of the main thread's event loop runs
+// the same steps. The window sees one interface either way.
 #pragma once
 
 #include "Graph.h"
 
 #include <QThread>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
+
+#if QT_CONFIG(thread) && !defined(KAVLIN_EVENT_LOOP_PAINTER)
+#define KAVLIN_PAINTER_THREAD 1
+#include <condition_variable>
+#include <mutex>
+using TPainterBase = QThread;
+#else
+#define KAVLIN_PAINTER_THREAD 0
+#include <QTimer>
+using TPainterBase = QObject;
+#endif
 
 class PictureBox;
 
@@ -22,7 +35,7 @@ struct TPainterInputs
     double SurePoint = 0;
 };
 
-class TPainterThread final : public QThread
+class TPainterThread final : public TPainterBase
 {
     Q_OBJECT
 public:
@@ -49,13 +62,14 @@ signals:
     // Raised on the main thread after every painted step.
     void Painted(double a, double p, Kavlin::TColor color);
 
+#if KAVLIN_PAINTER_THREAD
 protected:
     void run() override;
+#endif
 
 private:
-    void Execute();
-    void Synchronize();
-    void RunPendingStep();
+    // The element after the last one painted, the first again past the end.
+    void NextElement();
     void ShowStep();
     // The window moved to a screen of another density: the graphs keep their
     // layout size, drawn afresh at the new density.
@@ -66,12 +80,18 @@ private:
     Kavlin::TGraphs FGraphs;
     // Written by the thread, read by the step it hands over while it waits.
     double CurA = 0, CurP = 0;
-    Kavlin::TColor PenColor = 0;
+    Kavlin::TColor PenColor = Kavlin::TGraphs::StepBlue;
+    std::uint16_t Index = 0; // the element last painted, from 1
+    TPainterInputs Inputs; // under PauseLock
+    bool Paused = false;
+
+#if KAVLIN_PAINTER_THREAD
+    void Execute();
+    void Synchronize();
+    void RunPendingStep();
 
     std::mutex PauseLock;
     std::condition_variable PauseWake;
-    TPainterInputs Inputs; // under PauseLock
-    bool Paused = false;
     bool Terminated = false;
     bool Exited = false;
 
@@ -79,4 +99,9 @@ private:
     std::condition_variable SyncDone;
     bool SyncPending = false;
     bool Closing = false;
+#else
+    // One step, and the next one 25 ms after it.
+    void Tick();
+    QTimer Timer;
+#endif
 };
