@@ -85,6 +85,7 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
+    ShowToReaders(this);
     setWindowTitle(QStringLiteral("Kavlin double"));
     setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
     setBackgroundRole(QPalette::Button);
@@ -98,6 +99,25 @@ void TForm1::CreateControls()
     CreateGraphs();
     CreateQuestionPanel();
     ConnectControls();
+    CreateReaderView();
+}
+
+// What a screen reader meets: the named controls in their groups. The frames
+// and panels are passed through; the pieces of the composed captions, the
+// lamp and the question panel's background are left out, since the named
+// controls carry their meaning (and the switch button the picture's).
+void TForm1::CreateReaderView()
+{
+    for (QWidget *w : {static_cast<QWidget *>(Scroller), Scroller->viewport(), Client, static_cast<QWidget *>(QPanel),
+                       static_cast<QWidget *>(UtilLeft), static_cast<QWidget *>(UtilRight),
+                       static_cast<QWidget *>(UpDownAfrom), static_cast<QWidget *>(UpDownAto)})
+        PassThroughForReaders(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{Label_FunctionType2, Label_FunctionType3, Label_FunctionType4,
+                                                       LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2,
+                                                       ImageLamp, QShape, Bevel1, QImage})
+        HideFromReaders(w);
+    SetReaderRole(UtilLeftImage1, QAccessible::Graphic);
+    SetReaderRole(UtilRightImage1, QAccessible::Graphic);
 }
 
 void TForm1::CreateScroller()
@@ -182,8 +202,8 @@ void TForm1::CreateInterval()
     Label_Afrom2 = AutoLabel(GroupBoxA, "Label_Afrom2", 15, 23, QStringLiteral("2"), index, true);
     Label_Ato2 = AutoLabel(GroupBoxA, "Label_Ato2", 151, 23, QStringLiteral("2"), index, true);
 
-    Afrom = Place<QLineEdit>(GroupBoxA, "Afrom", 40, 16, 56, 18, QStringLiteral("0"));
-    Ato = Place<QLineEdit>(GroupBoxA, "Ato", 176, 16, 56, 18, QStringLiteral("0"));
+    Afrom = Place<BoundEdit>(GroupBoxA, "Afrom", 40, 16, 56, 18, QStringLiteral("0"));
+    Ato = Place<BoundEdit>(GroupBoxA, "Ato", 176, 16, 56, 18, QStringLiteral("0"));
     for (QLineEdit *e : {Afrom, Ato}) {
         e->setReadOnly(true);
         e->setTextMargins(0, 0, 0, 0);
@@ -212,8 +232,10 @@ void TForm1::CreateGraphs()
 
 void TForm1::CreateQuestionPanel()
 {
-    // "форулировку" (sic): the original program's hint, typo and all, kept on purpose.
-    const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
+    // "форулировку" (sic): kept on purpose. The hint names the key that
+    // switches the question too.
+    const QString switchHint =
+        QStringLiteral("Изменить форулировку вопроса (%1)").arg(SwitchQuestionKey.toString(QKeySequence::NativeText));
     QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
     QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
     QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
@@ -282,6 +304,22 @@ void TForm1::CreateKeys()
     connect(redo, &QShortcut::activated, this, &TForm1::Redo);
     UpDownAfrom->TakeArrowKeysFrom(Afrom);
     UpDownAto->TakeArrowKeysFrom(Ato);
+    // The switch takes no focus; its key works wherever the focus is, and
+    // goes through the button as a click does.
+    auto *switchQuestion = new QShortcut(SwitchQuestionKey, this);
+    connect(switchQuestion, &QShortcut::activated, QButton3, &SpeedButton::click);
+    for (QPushButton *button : {QButton1, QButton2, static_cast<QPushButton *>(StartStopButton)})
+        PressOnEnter(button);
+}
+
+// Enter and the keypad's Enter press a focused push button, as the space
+// bar does.
+void TForm1::PressOnEnter(QPushButton *button)
+{
+    auto *enter = new QShortcut(button);
+    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setContext(Qt::WidgetShortcut);
+    connect(enter, &QShortcut::activated, button, &QPushButton::click);
 }
 
 void TForm1::PlaceFormulaGlyphs()

@@ -18,6 +18,7 @@
 #include "Interval.h"
 #include "UpDown.h"
 
+#include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,10 @@ public:
     static constexpr int ContentWidth = 820;
     static constexpr int ContentHeight = 540;
 
+    // Switches the question, as "Изменить вопрос" does; Ctrl+В on a Russian
+    // keyboard ("вопрос").
+    static inline const QKeySequence SwitchQuestionKey{Qt::CTRL | Qt::Key_D};
+
 public slots:
     void StartStopButtonClick();
     void UpDownAfromClick(TUDBtnType Button);
@@ -113,7 +118,9 @@ private:
     void CreateGraphs();
     void CreateQuestionPanel();
     void ConnectControls();
+    void CreateReaderView();
     void CreateKeys();
+    void PressOnEnter(QPushButton *button);
     void PlaceFormulaGlyphs();
     void RebuildArea();
     void SetInterval(const TInterval &interval);

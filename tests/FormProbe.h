@@ -26,6 +26,7 @@ public:
     TArea &Area() const { return *f.Area; }
     TPainterThread *Painter() const { return f.Painter.get(); }
     QScrollArea *Scroller() const { return f.Scroller; }
+    void Undo() const { f.Undo(); }
 
     // A fixture's interval, shown as the program would show it; the question
     // is left as it was.

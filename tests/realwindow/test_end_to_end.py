@@ -94,7 +94,7 @@ class ScreenReader:
         while True:
             app = self._find_app(pyatspi, pid)
             nodes = list(walk_tree(app)) if app is not None else []
-            if any(role == "filler" and name == TITLE for role, name, _, _ in nodes):
+            if any(role == "frame" and name == TITLE for role, name, _, _ in nodes):
                 break
             if time.monotonic() > deadline:
                 raise AssertionError(f"program {pid} with window {TITLE!r} never "
