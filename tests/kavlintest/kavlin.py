@@ -45,6 +45,8 @@ LEFT_GRAPH = (8, 48, 400, 320)
 RIGHT_GRAPH = (418, 48, 400, 320)
 
 # Bottom row, the question panel.
+QUESTION_PANEL = (6, 376, 814, 164)
+DESCRIPTION = (14, 384, 752, 92)       # its first line begins " Описание:"
 QUESTION_LINE = (14, 480, 752, 24)     # recomposed whenever the interval moves
 QUESTION_PICTURE = (766, 381, 48, 48)  # click: the other question
 START_STOP_BUTTON = (12, 504, 92, 32)  # "Рисовать" / "Остановить"
@@ -60,6 +62,7 @@ WALK = centre(WALK_BUTTON)
 BUS = centre(BUS_BUTTON)
 SWAP = centre(SWAP_BUTTON)
 PICTURE = centre(QUESTION_PICTURE)
+DESCRIPTION_HEADING = (DESCRIPTION[0] + 30, DESCRIPTION[1] + 8)   # on "Описание:"
 
 # Qt variables that would change the layout, the style or the platform.
 _DROPPED = ("LANG", "LANGUAGE", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
