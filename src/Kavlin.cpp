@@ -60,6 +60,23 @@ L *AutoLabel(QWidget *parent, const char *name, int left, int top, const QString
     return l;
 }
 
+// Switches the question, as "Изменить вопрос" does: Ctrl+В on a Russian
+// keyboard ("вопрос").
+QKeySequence SwitchQuestionKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_D);
+}
+
+// Enter and the keypad's Enter press a focused push button, as the space
+// bar does.
+void PressOnEnter(QPushButton *button)
+{
+    auto *enter = new QShortcut(button);
+    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setContext(Qt::WidgetShortcut);
+    QObject::connect(enter, &QShortcut::activated, button, &QPushButton::click);
+}
+
 QFrame *LoweredPanel(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
     auto *p = Place<QFrame>(parent, name, left, top, width, height);
@@ -108,9 +125,8 @@ void TForm1::CreateControls()
 // controls carry their meaning (and the switch button the picture's).
 void TForm1::CreateReaderView()
 {
-    for (QWidget *w : {static_cast<QWidget *>(Scroller), Scroller->viewport(), Client, static_cast<QWidget *>(QPanel),
-                       static_cast<QWidget *>(UtilLeft), static_cast<QWidget *>(UtilRight),
-                       static_cast<QWidget *>(UpDownAfrom), static_cast<QWidget *>(UpDownAto)})
+    for (QWidget *w : std::initializer_list<QWidget *>{Scroller, Scroller->viewport(), Client, QPanel, UtilLeft,
+                                                       UtilRight, UpDownAfrom, UpDownAto})
         PassThroughForReaders(w);
     for (QWidget *w : std::initializer_list<QWidget *>{Label_FunctionType2, Label_FunctionType3, Label_FunctionType4,
                                                        LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2,
@@ -235,7 +251,7 @@ void TForm1::CreateQuestionPanel()
     // "форулировку" (sic): kept on purpose. The hint names the key that
     // switches the question too.
     const QString switchHint =
-        QStringLiteral("Изменить форулировку вопроса (%1)").arg(SwitchQuestionKey.toString(QKeySequence::NativeText));
+        QStringLiteral("Изменить форулировку вопроса (%1)").arg(SwitchQuestionKey().toString(QKeySequence::NativeText));
     QShape = Place<ShapeBox>(QPanel, "QShape", 2, 2, 810, 160);
     QImage = Place<PictureBox>(QPanel, "QImage", 760, 5, 48, 48);
     QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
@@ -306,20 +322,10 @@ void TForm1::CreateKeys()
     UpDownAto->TakeArrowKeysFrom(Ato);
     // The switch takes no focus; its key works wherever the focus is, and
     // goes through the button as a click does.
-    auto *switchQuestion = new QShortcut(SwitchQuestionKey, this);
+    auto *switchQuestion = new QShortcut(SwitchQuestionKey(), this);
     connect(switchQuestion, &QShortcut::activated, QButton3, &SpeedButton::click);
     for (QPushButton *button : {QButton1, QButton2, static_cast<QPushButton *>(StartStopButton)})
         PressOnEnter(button);
-}
-
-// Enter and the keypad's Enter press a focused push button, as the space
-// bar does.
-void TForm1::PressOnEnter(QPushButton *button)
-{
-    auto *enter = new QShortcut(button);
-    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enter->setContext(Qt::WidgetShortcut);
-    connect(enter, &QShortcut::activated, button, &QPushButton::click);
 }
 
 void TForm1::PlaceFormulaGlyphs()

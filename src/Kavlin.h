@@ -18,7 +18,6 @@
 #include "Interval.h"
 #include "UpDown.h"
 
-#include <QKeySequence>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -89,10 +88,6 @@ public:
     static constexpr int ContentWidth = 820;
     static constexpr int ContentHeight = 540;
 
-    // Switches the question, as "Изменить вопрос" does; Ctrl+В on a Russian
-    // keyboard ("вопрос").
-    static inline const QKeySequence SwitchQuestionKey{Qt::CTRL | Qt::Key_D};
-
 public slots:
     void StartStopButtonClick();
     void UpDownAfromClick(TUDBtnType Button);
@@ -120,7 +115,6 @@ private:
     void ConnectControls();
     void CreateReaderView();
     void CreateKeys();
-    void PressOnEnter(QPushButton *button);
     void PlaceFormulaGlyphs();
     void RebuildArea();
     void SetInterval(const TInterval &interval);
