@@ -297,8 +297,7 @@ QAccessibleInterface *ReaderFactory(const QString &className, QObject *object)
 {
     // Asked once per control, with its own class first, and often before
     // the window has marked the control: what the marks decide is read when
-    // asked. Qt's own interfaces serve the labels, the edits and the scroll
-    // bars.
+    // asked. Qt's own interfaces serve the labels and the scroll bars.
     if (!object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
     auto *w = static_cast<QWidget *>(object);
