@@ -74,18 +74,12 @@ def program_env(locale, extra_env=None, base=None):
     """The environment Kavlin runs in under test: base (default this
     process's) without inherited LC_*, LANG and LANGUAGE, so that only
     `locale` decides, without QT_QPA_PLATFORM and WAYLAND_DISPLAY, so that
-    Qt uses xcb, with the 96-dpi, unscaled settings the layout is designed
-    for and with a session bus address (see below); then extra_env on
-    top."""
+    Qt uses xcb, and with the 96-dpi, unscaled settings the layout is
+    designed for; then extra_env on top."""
     env = {k: v for k, v in (os.environ if base is None else base).items()
            if not (k.startswith("LC_") or k in _DROPPED)}
     env.update(LC_ALL=locale, QT_FONT_DPI="96", QT_ENABLE_HIGHDPI_SCALING="0",
                QT_SCALE_FACTOR="1")
-    # Without a session bus address the D-Bus library starts a bus of its
-    # own where dbus-x11 is installed, and that bus outlives the program
-    # (a wait for all its descendants never ends): a dead address instead.
-    # A test that needs a bus passes its own in extra_env.
-    env.setdefault("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kavlintest-no-session-bus")
     env.update(extra_env or {})
     return env
 
