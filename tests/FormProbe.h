@@ -25,6 +25,7 @@ public:
     Kavlin::TArea &Area() const { return *f.Area; }
     TPainterThread *Painter() const { return f.Painter.get(); }
     QScrollArea *Scroller() const { return f.Scroller; }
+    void Undo() const { f.Undo(); }
 
     // A fixture's interval, shown as the program would show it, with the
     // question composed for it but not shown.

@@ -7,6 +7,7 @@
 #include "Question.h"
 #include "RichEdit.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,9 +15,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -45,6 +48,12 @@ private slots:
     void tabOrder();
     void readOnlyInterval();
     void keyboardKeepsFocus();
+    void keysAsClicks_data();
+    void keysAsClicks();
+    void focusVisible_data();
+    void focusVisible();
+    void readerTree();
+    void darkPalette();
     void hints_data();
     void hints();
     void startTexts();
@@ -76,6 +85,8 @@ private slots:
 
     void emphasisInBoxes_data();
     void emphasisInBoxes();
+    void questionPlainAfterClicks_data();
+    void questionPlainAfterClicks();
     void questionFitsItsBoxes_data();
     void questionFitsItsBoxes();
 
@@ -269,6 +280,226 @@ void TestForm::keyboardKeepsFocus()
     QCOMPARE(QApplication::focusWidget(), form->StartStopButton);
 }
 
+void TestForm::keysAsClicks_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("clicked"); // the control whose click does the same; none: nothing happens
+    QTest::addColumn<bool>("drawing");
+    const int none = Qt::NoModifier, keypad = Qt::KeypadModifier, ctrl = Qt::ControlModifier;
+    QTest::newRow("Enter on walk") << "QButton1" << int(Qt::Key_Return) << none << "QButton1" << false;
+    QTest::newRow("keypad Enter on walk") << "QButton1" << int(Qt::Key_Enter) << keypad << "QButton1" << false;
+    QTest::newRow("Enter on bus") << "QButton2" << int(Qt::Key_Return) << none << "QButton2" << false;
+    QTest::newRow("space on bus") << "QButton2" << int(Qt::Key_Space) << none << "QButton2" << false;
+    QTest::newRow("keypad Enter on bus while drawing")
+        << "QButton2" << int(Qt::Key_Enter) << keypad << "QButton2" << true;
+    QTest::newRow("Enter on Рисовать") << "StartStopButton" << int(Qt::Key_Return) << none << "StartStopButton"
+                                       << false;
+    QTest::newRow("keypad Enter on Остановить")
+        << "StartStopButton" << int(Qt::Key_Enter) << keypad << "StartStopButton" << true;
+    QTest::newRow("Ctrl+D in a₂ от") << "Afrom" << int(Qt::Key_D) << ctrl << "QButton3" << false;
+    QTest::newRow("Ctrl+D on walk") << "QButton1" << int(Qt::Key_D) << ctrl << "QButton3" << false;
+    QTest::newRow("Ctrl+D in the description") << "QDescr" << int(Qt::Key_D) << ctrl << "QButton3" << false;
+    QTest::newRow("Ctrl+D while drawing") << "StartStopButton" << int(Qt::Key_D) << ctrl << "QButton3" << true;
+    QTest::newRow("Enter in a₂ до presses nothing") << "Ato" << int(Qt::Key_Return) << none << "" << false;
+}
+
+void TestForm::keysAsClicks()
+{
+    // A key on the focused control does what a click does, down to the undo
+    // history and the animation's restart.
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, clicked);
+    QFETCH(bool, drawing);
+    auto clickedForm = std::make_unique<TForm1>();
+    clickedForm->show();
+    for (TForm1 *f : {form.get(), clickedForm.get()}) {
+        QTest::mouseClick(f->QButton2, Qt::LeftButton); // [0; 1]: the two questions differ
+        if (drawing)
+            f->StartStopButtonClick();
+    }
+    const QStringList before = visibleState(*form);
+    activate();
+    auto *w = form->findChild<QWidget *>(focus);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (!clicked.isEmpty())
+        QTest::mouseClick(clickedForm->findChild<QWidget *>(clicked), Qt::LeftButton);
+    QCOMPARE(visibleState(*form) != before, !clicked.isEmpty());
+    FormProbe keyed(*form), reference(*clickedForm);
+    for (int step = 0; step < 2; ++step) {
+        QCOMPARE(visibleState(*form), visibleState(*clickedForm));
+        QCOMPARE(keyed.Drawing(), reference.Drawing());
+        QCOMPARE(keyed.AreaDirty(), reference.AreaDirty());
+        QCOMPARE(keyed.Area().Count, reference.Area().Count);
+        keyed.Undo();
+        reference.Undo();
+    }
+}
+
+void TestForm::focusVisible_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key"); // what the keyboard user then does there
+    // Windows: a style whose frames look the same with and without the focus
+    for (const char *style : {"Fusion", "Windows"}) {
+        const auto row = [style](const char *control, Qt::Key key) {
+            QTest::addRow("%s, %s", style, control) << style << control << int(key);
+        };
+        row("Afrom", Qt::Key_Up);
+        row("Ato", Qt::Key_Down);
+        row("QButton1", Qt::Key_Return);
+        row("QButton2", Qt::Key_Space);
+        row("StartStopButton", Qt::Key_Enter);
+        row("QDescr", Qt::Key_Right);
+        row("QQuest", Qt::Key_End);
+    }
+}
+
+void TestForm::focusVisible()
+{
+    // Every control that takes the focus shows that it has it, also after
+    // its key did its work.
+    QFETCH(QString, style);
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    const QString oldStyle = QApplication::style()->name();
+    const int flashTime = QApplication::cursorFlashTime();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(oldStyle);
+        QApplication::setCursorFlashTime(flashTime);
+    });
+    QApplication::setStyle(style);
+    QApplication::setCursorFlashTime(0); // a text cursor that does not blink away
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    activate();
+
+    // Reached as a keyboard user reaches it: by Tab, or the text boxes,
+    // which are no tab stops, by a click.
+    auto *w = form->findChild<QWidget *>(control);
+    if (w->focusPolicy() & Qt::TabFocus) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else {
+        QTest::mouseClick(static_cast<RichEdit *>(w)->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+    }
+    QCOMPARE(QApplication::focusWidget(), w);
+    QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), w);
+    const QRect area(w->mapTo(form.get(), QPoint()), w->size());
+    const QImage focused = form->grab(area).toImage();
+    form->setFocus();
+    QVERIFY(!w->hasFocus());
+    QVERIFY(form->grab(area).toImage() != focused);
+}
+
+void TestForm::readerTree()
+{
+    // What a screen reader meets, depth first: the named controls in their
+    // groups, and nothing else (no pieces of composed captions, no frames,
+    // no scroll parts). The bounds and the question boxes are read-only text.
+    const auto roleName = [](QAccessible::Role role) {
+        return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+    };
+    QStringList seen;
+    const auto walk = [&](QAccessibleInterface *node, int depth, const auto &self) -> void {
+        seen << QString(2 * depth, u' ') + roleName(node->role()) + u' ' + node->text(QAccessible::Name);
+        if (node->role() == QAccessible::EditableText) {
+            QVERIFY2(node->state().readOnly && !node->state().editable, qPrintable(seen.last()));
+            QVERIFY(node->textInterface());
+            QVERIFY(!node->editableTextInterface());
+        }
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            QVERIFY(child);
+            QCOMPARE(child->parent(), node);
+            QCOMPARE(node->indexOfChild(child), i);
+            self(child, depth + 1, self);
+        }
+    };
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(form.get());
+    QCOMPARE(window->parent(), QAccessible::queryAccessibleInterface(qApp));
+    walk(window, 0, walk);
+    const QStringList expected{
+        "Window Kavlin double",
+        "  Grouping Вид функции",
+        "    StaticText U(ω) = a₂ω² + (1 − a₂)ω",
+        "  Grouping Множество a",
+        "    EditableText a₂ от",
+        "    EditableText a₂ до",
+        "    Button a₂ до: больше",
+        "    Button a₂ до: меньше",
+        "    Button a₂ от: больше",
+        "    Button a₂ от: меньше",
+        "  Grouping Точность",
+        "    StaticText " + loc("0,5"),
+        "    StaticText ρ=",
+        "  Button Изменить вопрос",
+        "  EditableText Вопрос",
+        "  EditableText Описание",
+        "  Button Я сразу пойду пешком",
+        "  Button Понадеюсь на автобус",
+        "  Button Рисовать",
+        "  Graphic График функции полезности",
+        "  Graphic График функции ожидаемой полезности",
+    };
+    QCOMPARE(seen, expected);
+
+    // The question boxes read as their text, emphasis included.
+    QAccessibleTextInterface *quest = QAccessible::queryAccessibleInterface(form->QQuest)->textInterface();
+    QCOMPARE(quest->text(0, quest->characterCount()), form->QQuest->Text());
+    int start = 0, end = 0;
+    QVERIFY(quest->attributes(QuestTitleRun.Start, &start, &end).contains(QStringLiteral("font-weight:bold")));
+    QCOMPARE(start, QuestTitleRun.Start);
+    QCOMPARE(end, QuestTitleRun.Start + QuestTitleRun.Length);
+}
+
+void TestForm::darkPalette()
+{
+    // A dark desktop sets the face colour of controls apart from the
+    // window colour: the captions and the labels over them must lie on the
+    // face colour of their boxes, as everything around them does.
+    const QPalette old = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+    const QColor face(0x35, 0x35, 0x35), window(0x50, 0x30, 0x60), ink(0xe0, 0xe0, 0xe0);
+    QPalette dark = old;
+    dark.setColor(QPalette::Button, face);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, ink);
+    dark.setColor(QPalette::ButtonText, ink);
+    QApplication::setPalette(dark);
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QImage shot = form->grab().toImage();
+
+    const auto noWindowColour = [&](const QRect &area, const QString &what) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                QVERIFY2(shot.pixelColor(x, y) != window,
+                         qPrintable(QStringLiteral("%1 at %2, %3").arg(what).arg(x).arg(y)));
+    };
+    for (QGroupBox *box : {static_cast<QGroupBox *>(form->GroupBoxU), static_cast<QGroupBox *>(form->GroupBoxA),
+                           static_cast<QGroupBox *>(form->GroupBoxR)}) {
+        const QFontMetrics fm(box->font());
+        const QRect caption(box->mapTo(form.get(), QPoint(8, 0)),
+                            QSize(fm.horizontalAdvance(box->title()), fm.height()));
+        noWindowColour(caption, box->objectName());
+        // the caption's leading blank, over the frame line
+        QCOMPARE(shot.pixelColor(caption.left() + 1, caption.center().y()), face);
+    }
+    for (QWidget *label : {static_cast<QWidget *>(form->LabelA), static_cast<QWidget *>(form->Label_FunctionType),
+                           static_cast<QWidget *>(form->Label_Afrom2), static_cast<QWidget *>(form->Label_Ato2)})
+        noWindowColour(QRect(label->mapTo(form.get(), QPoint()), label->size()) & form->rect(), label->objectName());
+}
+
 void TestForm::hints_data()
 {
     QTest::addColumn<QString>("name");
@@ -283,10 +514,11 @@ void TestForm::hints_data()
                                      << "Интервал изменения параметра a";
     QTest::newRow("left graph") << "UtilLeftImage1"
                                 << "График функции полезности";
+    // the key that switches the question too
     QTest::newRow("question picture") << "QImage"
-                                      << "Изменить форулировку вопроса";
+                                      << "Изменить форулировку вопроса (Ctrl+D)";
     QTest::newRow("switch button") << "QButton3"
-                                   << "Изменить форулировку вопроса";
+                                   << "Изменить форулировку вопроса (Ctrl+D)";
     QTest::newRow("start button") << "StartStopButton"
                                   << "Включить/выключить анимацию графиков";
     QTest::newRow("lamp") << "ImageLamp1"
@@ -887,6 +1119,116 @@ void TestForm::emphasisInBoxes()
     QCOMPARE(form->QDescr->palette().color(QPalette::Text), QColor(0, 0, 128));
     QCOMPARE(form->QQuest->palette().color(QPalette::Text), QColor(128, 0, 128));
     QCOMPARE(form->QDescr->font().pixelSize(), 15);
+}
+
+namespace {
+// A point in a character, right of its middle: a click there leaves the
+// box's cursor after it, on its format.
+QPoint charPoint(RichEdit *box, int position)
+{
+    QTextCursor c(box->document());
+    c.setPosition(position);
+    const QRect left = box->cursorRect(c);
+    c.setPosition(position + 1);
+    const QRect right = box->cursorRect(c);
+    return {left.x() + 3 * (right.x() - left.x()) / 4, left.center().y()};
+}
+
+// The format of every character, a line break's included, in order.
+QList<QTextCharFormat> charFormats(RichEdit *box)
+{
+    QList<QTextCharFormat> formats;
+    for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            formats.append(QList<QTextCharFormat>(it.fragment().length(), it.fragment().charFormat()));
+        formats << b.charFormat();
+    }
+    return formats;
+}
+} // namespace
+
+void TestForm::questionPlainAfterClicks_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<QString>("before"); // played before the gesture
+    QTest::addColumn<QString>("after"); // played after it: recomposes the question
+    QTest::addColumn<QString>("same"); // the same state reached without keys or gestures
+    const char *gestures[] = {"click on the heading",
+                              "click on a bold number",
+                              "click on the underlined phrase",
+                              "click on the question line's heading",
+                              "click on the question line's number",
+                              "double-click on the heading",
+                              "drag over the heading and the phrase",
+                              "drag from the description into the question line",
+                              "Ctrl+A in the question line",
+                              "keys in the description"};
+    const struct
+    {
+        const char *name, *before, *after, *same;
+    } recompositions[] = {
+        {"answer", "", "w", "w"}, {"switch", "b", "q", "bq"}, {"arrow", "", "f", "f"}, {"undo", "b", "z", ""}};
+    for (const char *gesture : gestures)
+        for (const auto &r : recompositions)
+            QTest::addRow("%s, then %s", gesture, r.name) << gesture << r.before << r.after << r.same;
+}
+
+void TestForm::questionPlainAfterClicks()
+{
+    // Whatever the user clicked, selected or dragged in the question boxes,
+    // the next question is composed from plain text: its emphasis is the
+    // same as in a window that saw no such gesture.
+    QFETCH(QString, gesture);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, same);
+    activate();
+    play(*form, before);
+    RichEdit *descr = form->QDescr, *quest = form->QQuest;
+    const int number = DigitRuns(descr->Text()).first().Start;
+    RichEdit *box = gesture.contains(u"question line") ? quest : descr;
+    if (gesture.startsWith(u"click")) {
+        const int position = gesture.contains(u"heading") ? 4
+            : gesture.contains(u"phrase")                 ? DescrPhraseRun.Start + 3
+            : box == quest                                ? DigitRuns(quest->Text()).first().Start
+                                                          : number;
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, charPoint(box, position));
+    } else if (gesture.startsWith(u"double-click")) {
+        QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, charPoint(box, 4));
+    } else if (gesture.startsWith(u"drag")) {
+        const QPoint end = gesture.contains(u"phrase")
+            ? charPoint(descr, DescrPhraseRun.Start + 5)
+            : descr->viewport()->mapFrom(form.get(), quest->mapTo(form.get(), quest->rect().center()));
+        QTest::mousePress(descr->viewport(), Qt::LeftButton, {}, charPoint(descr, 3));
+        QTest::mouseMove(descr->viewport(), end);
+        QTest::mouseRelease(descr->viewport(), Qt::LeftButton, {}, end);
+        box = descr;
+    } else if (gesture.startsWith(u"Ctrl+A")) {
+        QTest::mouseClick(quest->viewport(), Qt::LeftButton, {}, charPoint(quest, 2));
+        QTest::keyClick(quest, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        QTest::mouseClick(descr->viewport(), Qt::LeftButton, {}, charPoint(descr, 0));
+        QTest::keyClick(descr, Qt::Key_Right);
+        QTest::keyClick(descr, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(descr, Qt::Key_Right, Qt::ShiftModifier);
+    }
+    // The gesture left the box's cursor on emphasis, or a selection.
+    QVERIFY(box->textCursor().hasSelection() || box->textCursor().charFormat().fontWeight() == QFont::Bold
+            || box->textCursor().charFormat().fontItalic());
+    play(*form, after);
+
+    auto fresh = std::make_unique<TForm1>();
+    fresh->show();
+    play(*fresh, same);
+    for (const auto &[got, want] : {std::pair{descr, fresh->QDescr}, std::pair{quest, fresh->QQuest}}) {
+        QCOMPARE(got->Text(), want->Text());
+        const QList<QTextCharFormat> gotFormats = charFormats(got), wantFormats = charFormats(want);
+        QCOMPARE(gotFormats.size(), wantFormats.size());
+        for (int p = 0; p < gotFormats.size(); ++p)
+            QVERIFY2(
+                gotFormats[p] == wantFormats[p],
+                qPrintable(QStringLiteral("%1 at %2 '%3'").arg(got->objectName()).arg(p).arg(got->Text().mid(p, 1))));
+    }
 }
 
 void TestForm::questionFitsItsBoxes_data()

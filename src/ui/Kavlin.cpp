@@ -62,6 +62,23 @@ L *AutoLabel(QWidget *parent, const FormLayout::TPlace &place, const QString &ca
     return l;
 }
 
+// Switches the question, as "Изменить вопрос" does: Ctrl+В on a Russian
+// keyboard ("вопрос").
+QKeySequence SwitchQuestionKey()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_D);
+}
+
+// Enter and the keypad's Enter press a focused push button, as the space
+// bar does.
+void PressOnEnter(QPushButton *button)
+{
+    auto *enter = new QShortcut(button);
+    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setContext(Qt::WidgetShortcut);
+    QObject::connect(enter, &QShortcut::activated, button, &QPushButton::click);
+}
+
 QFrame *LoweredPanel(QWidget *parent, const FormLayout::TPlace &place)
 {
     auto *p = Place<QFrame>(parent, place);
@@ -87,6 +104,7 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
+    ShowToReaders(this);
     setWindowTitle(QString::fromUtf8(FormLayout::Title));
     setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
     setBackgroundRole(QPalette::Button);
@@ -100,6 +118,24 @@ void TForm1::CreateControls()
     CreateGraphs();
     CreateQuestionPanel();
     ConnectControls();
+    CreateReaderView();
+}
+
+// What a screen reader meets: the named controls in their groups. The frames
+// and panels are passed through; the pieces of the composed captions, the
+// lamp and the question panel's background are left out, since the named
+// controls carry their meaning (and the switch button the picture's).
+void TForm1::CreateReaderView()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{Scroller, Scroller->viewport(), Client, QPanel, UtilLeft,
+                                                       UtilRight, UpDownAfrom, UpDownAto})
+        PassThroughForReaders(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{Label_FunctionType2, Label_FunctionType3, Label_FunctionType4,
+                                                       LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2,
+                                                       ImageLamp, QShape, Bevel1, QImage})
+        HideFromReaders(w);
+    SetReaderRole(UtilLeftImage1, QAccessible::Graphic);
+    SetReaderRole(UtilRightImage1, QAccessible::Graphic);
 }
 
 void TForm1::CreateScroller()
@@ -184,8 +220,8 @@ void TForm1::CreateInterval()
     Label_Afrom2 = AutoLabel(GroupBoxA, FormLayout::Label_Afrom2, QStringLiteral("2"), index, true);
     Label_Ato2 = AutoLabel(GroupBoxA, FormLayout::Label_Ato2, QStringLiteral("2"), index, true);
 
-    Afrom = Place<QLineEdit>(GroupBoxA, FormLayout::Afrom, QStringLiteral("0"));
-    Ato = Place<QLineEdit>(GroupBoxA, FormLayout::Ato, QStringLiteral("0"));
+    Afrom = Place<BoundEdit>(GroupBoxA, FormLayout::Afrom, QStringLiteral("0"));
+    Ato = Place<BoundEdit>(GroupBoxA, FormLayout::Ato, QStringLiteral("0"));
     for (QLineEdit *e : {Afrom, Ato}) {
         e->setReadOnly(true);
         e->setTextMargins(0, 0, 0, 0);
@@ -214,8 +250,10 @@ void TForm1::CreateGraphs()
 
 void TForm1::CreateQuestionPanel()
 {
-    // "форулировку": the typo is kept on purpose.
-    const QString switchHint = QStringLiteral("Изменить форулировку вопроса");
+    // "форулировку": the typo is kept on purpose. The hint names the key
+    // that switches the question too.
+    const QString switchHint =
+        QStringLiteral("Изменить форулировку вопроса (%1)").arg(SwitchQuestionKey().toString(QKeySequence::NativeText));
     QShape = Place<ShapeBox>(QPanel, FormLayout::QShape);
     QImage = Place<PictureBox>(QPanel, FormLayout::QImage);
     QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
@@ -284,6 +322,12 @@ void TForm1::CreateKeys()
     connect(redo, &QShortcut::activated, this, &TForm1::Redo);
     UpDownAfrom->TakeArrowKeysFrom(Afrom);
     UpDownAto->TakeArrowKeysFrom(Ato);
+    // The switch takes no focus; its key works wherever the focus is, and
+    // goes through the button as a click does.
+    auto *switchQuestion = new QShortcut(SwitchQuestionKey(), this);
+    connect(switchQuestion, &QShortcut::activated, QButton3, &SpeedButton::click);
+    for (QPushButton *button : {QButton1, QButton2, static_cast<QPushButton *>(StartStopButton)})
+        PressOnEnter(button);
 }
 
 void TForm1::PlaceFormulaGlyphs()

@@ -110,6 +110,7 @@ private:
     void CreateGraphs();
     void CreateQuestionPanel();
     void ConnectControls();
+    void CreateReaderView();
     void CreateKeys();
     void PlaceFormulaGlyphs();
     void RebuildArea();

@@ -88,6 +88,8 @@ LEFT_GRAPH = place("UtilLeftImage1")
 RIGHT_GRAPH = place("UtilRightImage1")
 
 # Bottom row, the question panel.
+QUESTION_PANEL = place("QPanel")
+DESCRIPTION = place("QDescr")          # its first line begins " Описание:"
 QUESTION_LINE = place("QQuest")        # recomposed whenever the interval moves
 QUESTION_PICTURE = place("QImage")     # click: the other question
 START_STOP_BUTTON = place("StartStopButton")  # "Рисовать" / "Остановить"
@@ -103,6 +105,7 @@ WALK = centre(WALK_BUTTON)
 BUS = centre(BUS_BUTTON)
 SWAP = centre(SWAP_BUTTON)
 PICTURE = centre(QUESTION_PICTURE)
+DESCRIPTION_HEADING = (DESCRIPTION[0] + 30, DESCRIPTION[1] + 8)   # on "Описание:"
 
 # Qt variables that would change the layout, the style or the platform.
 _DROPPED = ("LANG", "LANGUAGE", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",

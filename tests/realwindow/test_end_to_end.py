@@ -8,11 +8,11 @@ One private Xvfb and one private D-Bus session with its accessibility bus
 serve the whole run.  For each of ru_RU.UTF-8 and en_US.UTF-8 the program is
 driven only through its window (pointer clicks at the controls' places, Tab
 and space on the keyboard) and read back through AT-SPI (pyatspi, found by
-role and name) and through screenshots: the texts at start, the arrows of
-both bounds, an answer given by keyboard, the question switched by its
-picture and by its button, the animation started, an answer given while it
-runs, the animation stopped, and the window manager's close ending the
-program with code 0.
+role and name) and through screenshots: the accessibility tree and the
+texts at start, the arrows of both bounds, an answer given by keyboard, the
+question switched by its picture and by its button, the animation started,
+an answer given while it runs, the animation stopped, and the window
+manager's close ending the program with code 0.
 """
 
 import os
@@ -37,6 +37,32 @@ WALK_NAME, BUS_NAME, SWAP_NAME = ("Я сразу пойду пешком", "По
                                   "Изменить вопрос")
 DRAW, STOP = "Рисовать", "Остановить"
 ANSWERS = (WALK_NAME, BUS_NAME, SWAP_NAME)
+
+# Everything a screen reader meets in the window at start, depth first:
+# (depth, role, name); the precision's number is filled in per locale.
+READER_TREE = (
+    (0, "frame", TITLE),
+    (1, "panel", "Вид функции"),
+    (2, "label", "U(ω) = a₂ω² + (1 − a₂)ω"),
+    (1, "panel", "Множество a"),
+    (2, "text", NAME_FROM),
+    (2, "text", NAME_TO),
+    (2, "push button", "a₂ до: больше"),
+    (2, "push button", "a₂ до: меньше"),
+    (2, "push button", "a₂ от: больше"),
+    (2, "push button", "a₂ от: меньше"),
+    (1, "panel", "Точность"),
+    (2, "label", "0,5"),
+    (2, "label", "ρ="),
+    (1, "push button", SWAP_NAME),
+    (1, "text", "Вопрос"),
+    (1, "text", "Описание"),
+    (1, "push button", WALK_NAME),
+    (1, "push button", BUS_NAME),
+    (1, "push button", DRAW),
+    (1, "image", "График функции полезности"),
+    (1, "image", "График функции ожидаемой полезности"),
+)
 
 QUESTION = re.compile(r" Вопрос: Что Вы выберите, если известно, что автобус "
                       r"отменяют в (\S+) случаях из 100\?")
@@ -94,12 +120,13 @@ class ScreenReader:
         while True:
             app = self._find_app(pyatspi, pid)
             nodes = list(walk_tree(app)) if app is not None else []
-            if any(role == "filler" and name == TITLE for role, name, _, _ in nodes):
+            if any(role == "frame" and name == TITLE for role, name, _, _ in nodes):
                 break
             if time.monotonic() > deadline:
                 raise AssertionError(f"program {pid} with window {TITLE!r} never "
                                      f"appeared on the accessibility bus")
             time.sleep(0.1)
+        self.app = app
         found = {(role, name): acc for role, name, acc, _ in nodes}
         self.nodes = {k: found.get(v) for k, v in self.CONTROLS.items()}
         precision = [acc for role, name, acc, parent in nodes
@@ -110,6 +137,28 @@ class ScreenReader:
             seen = sorted({(r, n) for r, n, _, _ in nodes if n})
             raise AssertionError(f"a screen reader does not find {missing}; "
                                  f"it sees {seen}")
+
+    def tree(self):
+        """(depth, role, name) of every object below the program, depth
+        first, and the names of the texts that are editable or not
+        read-only."""
+        pyatspi = self.pyatspi
+        nodes, writable = [], []
+
+        def walk(acc, depth):
+            role, name = acc.getRoleName(), acc.name
+            nodes.append((depth, role, name))
+            if role == "text":
+                state = acc.getState()
+                if state.contains(pyatspi.STATE_EDITABLE) or not state.contains(pyatspi.STATE_READ_ONLY):
+                    writable.append(name)
+            for i in range(acc.childCount):
+                walk(acc.getChildAtIndex(i), depth + 1)
+
+        app = self.app
+        for i in range(app.childCount):
+            walk(app.getChildAtIndex(i), 0)
+        return nodes, writable
 
     @staticmethod
     def _find_app(pyatspi, pid):
@@ -281,7 +330,12 @@ class Scenario:
         at_rest = dict(caption=DRAW, caption_enabled=True,
                        answers="enabled", arrows="enabled")
 
-        # What a screen reader finds at start.
+        # What a screen reader finds at start: the named controls and
+        # nothing else, the texts read-only.
+        nodes, writable = self.reader.tree()
+        want = [(d, r, loc(n, L) if n == "0,5" else n) for d, r, n in READER_TREE]
+        self.t.assertEqual(nodes, want, f"[{L}] accessibility tree")
+        self.t.assertEqual(writable, [], f"[{L}] texts offered for editing")
         self.numbers("at start", "-1", "1", "0,5", "50", walk_time="45", **at_rest)
         self.wait_graphs("at start", drawn=False)
 

@@ -5,7 +5,8 @@ Usage: PYTHONPATH=tests /usr/bin/python3 test_real_window.py PATH/TO/kavlin
 en_US.UTF-8: the window appears with its title, one click on the upper arrow
 next to the lower bound changes the bound and the precision on screen and
 nothing unrelated, and the window manager's close ends the program with
-code 0.
+code 0.  And a click on the description's heading before an answer leaves
+the next question looking as it does without that click.
 """
 
 import sys
@@ -159,6 +160,42 @@ class RealWindowTest(unittest.TestCase):
                 self.assertIsNotNone(ru_box)
                 self.assertIsNotNone(en_box)
                 self.assertGreater(ru_box[3], en_box[3])
+
+
+def question_panel_after(binary, clicks):
+    """The question panel once the clicks (points in the window) are made
+    and painting has settled."""
+    with Display() as d:
+        proc = kavlin.launch(d, binary, "ru_RU.UTF-8")
+        try:
+            win = kavlin.main_window(d, proc, timeout=20)
+            park_pointer(d)
+            pictures.wait_stable(win, ignore=[LAMP])
+            for point in clicks:
+                win.click(*point)
+                park_pointer(d)
+                pictures.wait_stable(win, ignore=[LAMP])
+            img = pictures.wait_stable(win, ignore=[LAMP])
+        except BaseException:
+            sys.stderr.write("--- program output ---\n" + proc.output())
+            raise
+        win.close()
+        proc.wait_exit(10)
+    return pictures.crop(img, kavlin.QUESTION_PANEL)
+
+
+class QuestionAfterClicksTest(unittest.TestCase):
+
+    def test_click_on_the_heading_spoils_nothing(self):
+        # The click leaves the description's cursor on the blue bold italic
+        # heading; the question that the answer brings must not take it on.
+        binary = kavlin.binary()
+        clicked = question_panel_after(binary, [kavlin.DESCRIPTION_HEADING, kavlin.WALK])
+        plain = question_panel_after(binary, [kavlin.WALK])
+        diff = pictures.changed(clicked, plain)
+        if diff:
+            pictures.save_png(clicked, "question_after_click_failure.png")
+        self.assertEqual(sorted(diff)[:10], [], f"{len(diff)} pixels differ in the question panel")
 
 
 if __name__ == "__main__":
