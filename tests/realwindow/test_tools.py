@@ -1,6 +1,6 @@
 """The test package itself, on its own: pictures without any display, a
 window the package did not start (found by title alone, as a program under
-Wine would be), and the runner's command line.
+Wine would be), the program's environment and the runner's command line.
 
 Usage: PYTHONPATH=tests /usr/bin/python3 test_tools.py [unittest options]
 Needs Xvfb, xdotool, xwd and xlogo (x11-apps).
@@ -15,7 +15,7 @@ import textwrap
 import unittest
 import zlib
 
-from kavlintest import ToolError, pictures, runner
+from kavlintest import ToolError, kavlin, pictures, runner
 from kavlintest.display import Display
 from kavlintest.window import Window, find_window
 
@@ -112,6 +112,25 @@ class ForeignWindowTest(unittest.TestCase):
             server = d.server
         self.assertIsNotNone(proc.poll(), "program left running")
         self.assertIsNotNone(server.poll(), "Xvfb left running")
+
+
+class ProgramEnvTest(unittest.TestCase):
+    """The program under test reaches only the session bus a test gives it:
+    with none set, D-Bus would start one through dbus-launch that outlives
+    the program (and hangs a test that waits for its descendants)."""
+
+    def test_session_bus(self):
+        inherited = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/user/1000/bus",
+                     "AT_SPI_BUS_ADDRESS": "unix:path=/run/user/1000/at-spi/bus"}
+        own = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/tmp/kavlintest/bus"}
+        for name, base, extra, want in (
+                ("none set", {}, None, "disabled:"),
+                ("the session's", inherited, None, "disabled:"),
+                ("the test's own", inherited, own, own["DBUS_SESSION_BUS_ADDRESS"])):
+            with self.subTest(name):
+                env = kavlin.program_env("ru_RU.UTF-8", extra, base)
+                self.assertEqual(env.get("DBUS_SESSION_BUS_ADDRESS"), want)
+                self.assertNotIn("AT_SPI_BUS_ADDRESS", env)
 
 
 class RunnerTest(unittest.TestCase):
