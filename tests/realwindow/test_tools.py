@@ -6,6 +6,7 @@ Usage: PYTHONPATH=tests /usr/bin/python3 test_tools.py [unittest options]
 Needs Xvfb, xdotool, xwd and xlogo (x11-apps).
 """
 
+import itertools
 import os
 import struct
 import subprocess
@@ -14,6 +15,7 @@ import tempfile
 import textwrap
 import unittest
 import zlib
+from unittest import mock
 
 from kavlintest import ToolError, kavlin, pictures, runner
 from kavlintest.display import Display
@@ -56,8 +58,23 @@ class PicturesTest(unittest.TestCase):
         self.assertEqual(pictures.changed(img, black),
                          {(x, y) for x in (4, 5) for y in (3, 4)})
         self.assertEqual(pictures.changed(img, img), set())
+        self.assertEqual(pictures.count(black, (3, 2, 10, 10), lambda px: px == (0, 0, 0)), 4)
         self.assertRaises(ToolError, pictures.crop, img, (4, 0, 3, 1))
         self.assertRaises(ToolError, pictures.changed, img, part)
+
+    def test_wait_changed_waits_for_every_rect(self):
+        before = image(6, 5)
+        rects = [(0, 0, 2, 2), (4, 3, 2, 2)]
+        one = pictures.masked(before, rects[:1])
+        both = pictures.masked(before, rects)
+        with mock.patch.object(pictures, "screenshot",
+                               side_effect=[before, one, both, before]) as shot:
+            self.assertEqual(pictures.wait_changed("win", before, rects, interval=0), both)
+            self.assertEqual(shot.call_count, 3)
+        # Never: the last picture once the time is up.
+        with mock.patch.object(pictures, "screenshot", side_effect=itertools.repeat(one)):
+            self.assertEqual(pictures.wait_changed("win", before, rects, timeout=0.2,
+                                                   interval=0.01), one)
 
     def test_png_reads_back(self):
         img = image(5, 3)
