@@ -71,7 +71,7 @@ class PicturesTest(unittest.TestCase):
                                side_effect=[before, one, both, before]) as shot:
             self.assertEqual(pictures.wait_changed("win", before, rects, interval=0), both)
             self.assertEqual(shot.call_count, 3)
-        # Never: the last picture once the time is up.
+        # When they never all change: the last picture once the time is up.
         with mock.patch.object(pictures, "screenshot", side_effect=itertools.repeat(one)):
             self.assertEqual(pictures.wait_changed("win", before, rects, timeout=0.2,
                                                    interval=0.01), one)
