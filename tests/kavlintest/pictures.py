@@ -128,17 +128,19 @@ def masked(img, rects):
 
 def wait_stable(window, timeout=10.0, interval=0.1, ignore=()):
     """A screenshot taken once two in a row, `interval` apart, agree outside
-    the `ignore` rects, i.e. the program has finished painting.  Fails on
-    timeout."""
+    the `ignore` rects, i.e. the program has finished painting.  A window of
+    one colour has not begun: Xvfb shows a window mapped but not yet painted
+    all black, for a second and more when the program is slow (a sanitizer
+    build on a busy machine).  Fails on timeout."""
     deadline = time.monotonic() + timeout
     last = masked(screenshot(window), ignore)
     while True:
         time.sleep(interval)
         img = screenshot(window)
-        if masked(img, ignore) == last:
+        if masked(img, ignore) == last and img.data != img.data[:3] * (img.width * img.height):
             return img
         if time.monotonic() > deadline:
-            raise ToolError(f"window kept changing for {timeout} s")
+            raise ToolError(f"window kept changing, or stayed unpainted, for {timeout} s")
         last = masked(img, ignore)
 
 

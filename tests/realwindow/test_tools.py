@@ -76,6 +76,14 @@ class PicturesTest(unittest.TestCase):
             self.assertEqual(pictures.wait_changed("win", before, rects, timeout=0.2,
                                                    interval=0.01), one)
 
+    def test_wait_stable_waits_for_paint(self):
+        # Mapped but not yet painted: the same black picture twice.
+        black = pictures.Image(6, 5, bytes(3 * 6 * 5))
+        painted = image(6, 5)
+        with mock.patch.object(pictures, "screenshot",
+                               side_effect=[black, black, painted, painted]):
+            self.assertEqual(pictures.wait_stable("win", interval=0), painted)
+
     def test_png_reads_back(self):
         img = image(5, 3)
         with tempfile.TemporaryDirectory() as tmp:
