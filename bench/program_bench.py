@@ -4,8 +4,8 @@
 Usage: PYTHONPATH=tests /usr/bin/python3 -B bench/program_bench.py [BINARY]
        [--minutes D] [--runs N] [--locale L] [--sample S] [--cpu-window W]
 
-- start-up: process start to its window mapped (the X server's MapNotify,
-  as bench/startup_time.py takes it), median of N runs;
+- start-up: process start to its window mapped (the X server's MapNotify),
+  median of N runs, timed by bench/startup_time.py's startup_times();
 - resident memory (VmRSS, VmHWM from /proc/PID/status) after start-up,
   every S seconds while the animation runs for D minutes, and after it is
   stopped;
@@ -27,8 +27,9 @@ import time
 
 from kavlintest import kavlin, pictures
 from kavlintest.display import Display
-from kavlintest.kavlin import LAMP, LEFT_GRAPH, START_STOP, TITLE
-from kavlintest.window import MapWatcher, park_pointer
+from kavlintest.kavlin import LAMP, LEFT_GRAPH, START_STOP
+from kavlintest.window import park_pointer
+from startup_time import startup_times
 
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -56,25 +57,6 @@ def cpu_share(pids, seconds):
     time.sleep(seconds)
     wall = time.monotonic() - t0
     return {p: 100 * (cpu_seconds(p) - before[p]) / wall for p in pids}
-
-
-def startup_times(binary, locale, runs, display):
-    """Milliseconds from launch to the window mapped, one per run."""
-    times = []
-    for i in range(runs):
-        with MapWatcher(display) as watcher:
-            t0 = time.monotonic()
-            with kavlin.launch(display, binary, locale) as proc:
-                mapped, win = watcher.wait_mapped(proc.pid, timeout=60)
-                if win.name() != TITLE:
-                    sys.exit(f"run {i + 1}: the first window mapped is not {TITLE!r}")
-                times.append((mapped - t0) * 1000)
-                win.close()
-                code = proc.wait_exit(30)
-        if code != 0:
-            sys.exit(f"run {i + 1}: the program exited with {code}")
-        print(f"  start-up run {i + 1:2}: {times[-1]:7.1f} ms", flush=True)
-    return times
 
 
 def graph_moves(win, seconds=3.0):

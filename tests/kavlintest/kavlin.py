@@ -107,22 +107,30 @@ SWAP = centre(SWAP_BUTTON)
 PICTURE = centre(QUESTION_PICTURE)
 DESCRIPTION_HEADING = (DESCRIPTION[0] + 30, DESCRIPTION[1] + 8)   # on "Описание:"
 
-# Qt variables that would change the layout, the style or the platform.
+# Qt variables that would change the layout, the style or the platform, and
+# the buses of the session the test runs in.
 _DROPPED = ("LANG", "LANGUAGE", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY",
             "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
-            "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_STYLE_OVERRIDE")
+            "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_STYLE_OVERRIDE",
+            "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")
 
 
 def program_env(locale, extra_env=None, base=None):
     """The environment Kavlin runs in under test: base (default this
     process's) without inherited LC_*, LANG and LANGUAGE, so that only
     `locale` decides, without QT_QPA_PLATFORM and WAYLAND_DISPLAY, so that
-    Qt uses xcb, and with the 96-dpi, unscaled settings the layout is
-    designed for; then extra_env on top."""
+    Qt uses xcb, with the 96-dpi, unscaled settings the layout is designed
+    for, and with no session bus; then extra_env on top (a test's own bus:
+    display.Buses.program_env()).
+
+    No bus is an address that cannot be reached: with none set, the D-Bus
+    library would start a session bus through dbus-launch (dbus-x11), which
+    outlives the program, so that whatever waits for the program's
+    descendants (strace -f) waits for ever."""
     env = {k: v for k, v in (os.environ if base is None else base).items()
            if not (k.startswith("LC_") or k in _DROPPED)}
     env.update(LC_ALL=locale, QT_FONT_DPI="96", QT_ENABLE_HIGHDPI_SCALING="0",
-               QT_SCALE_FACTOR="1")
+               QT_SCALE_FACTOR="1", DBUS_SESSION_BUS_ADDRESS="disabled:")
     env.update(extra_env or {})
     return env
 

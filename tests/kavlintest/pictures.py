@@ -83,6 +83,12 @@ def pixels(img, rect):
             yield x, y, pixel(img, x, y)
 
 
+def count(img, rect, hit):
+    """How many pixels inside rect (clipped to the image) hit(rgb) holds
+    for."""
+    return sum(1 for _, _, px in pixels(img, rect) if hit(px))
+
+
 def crop(img, rect):
     """The part of img inside rect, as an Image of its own."""
     rx, ry, rw, rh = rect
@@ -122,18 +128,33 @@ def masked(img, rects):
 
 def wait_stable(window, timeout=10.0, interval=0.1, ignore=()):
     """A screenshot taken once two in a row, `interval` apart, agree outside
-    the `ignore` rects, i.e. the program has finished painting.  Fails on
-    timeout."""
+    the `ignore` rects, i.e. the program has finished painting.  A window of
+    one colour has not begun: Xvfb shows a window mapped but not yet painted
+    all black, for a second and more when the program is slow (a sanitizer
+    build on a busy machine).  Fails on timeout."""
     deadline = time.monotonic() + timeout
     last = masked(screenshot(window), ignore)
     while True:
         time.sleep(interval)
         img = screenshot(window)
-        if masked(img, ignore) == last:
+        if masked(img, ignore) == last and img.data != img.data[:3] * (img.width * img.height):
             return img
         if time.monotonic() > deadline:
-            raise ToolError(f"window kept changing for {timeout} s")
+            raise ToolError(f"window kept changing, or stayed unpainted, for {timeout} s")
         last = masked(img, ignore)
+
+
+def wait_changed(window, before, rects, timeout=10.0, interval=0.1):
+    """A screenshot once every one of rects differs from `before` there, or
+    the last one taken when that has not happened in `timeout` seconds (the
+    caller's checks then say what did not change)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        img = screenshot(window)
+        if (all(crop(img, r) != crop(before, r) for r in rects)
+                or time.monotonic() > deadline):
+            return img
+        time.sleep(interval)
 
 
 def save_png(img, path):

@@ -206,13 +206,15 @@ def graphs_drawn(img):
     draws its curves (left) and points (right) alternately in blue and
     green; the frame it draws first has black axes and, on the right, a blue
     diagonal, so the left counts any strong colour and the right only green."""
-    def count(rect, hit):
-        return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(*px))
+    def strong(px):
+        return max(px) - min(px) > 120
 
-    return {"left": count(GRAPHS["left"],
-                          lambda r, g, b: max(r, g, b) - min(r, g, b) > 120) >= 200,
-            "right": count(GRAPHS["right"],
-                           lambda r, g, b: g >= 150 and r < 100 and b < 100) >= 10}
+    def green(px):
+        r, g, b = px
+        return g >= 150 and r < 100 and b < 100
+
+    return {"left": pictures.count(img, GRAPHS["left"], strong) >= 200,
+            "right": pictures.count(img, GRAPHS["right"], green) >= 10}
 
 
 def graph_pixels(img):

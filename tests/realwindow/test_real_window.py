@@ -10,7 +10,6 @@ the next question looking as it does without that click.
 """
 
 import sys
-import time
 import unittest
 
 from kavlintest import ToolError, kavlin, pictures, runner
@@ -76,15 +75,7 @@ class Run:
         # The click is handled asynchronously: wait until both places have
         # been repainted (or give up and let the assertions say what is
         # missing), then until painting has settled.
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            now = pictures.screenshot(win)
-            diff = pictures.changed(pictures.masked(self.before, [LAMP]),
-                                    pictures.masked(now, [LAMP]))
-            if (any(inside(p, AFROM) for p in diff)
-                    and any(inside(p, PRECISION) for p in diff)):
-                break
-            time.sleep(0.05)
+        pictures.wait_changed(win, self.before, [AFROM, PRECISION], timeout=5)
         self.after = pictures.wait_stable(win, ignore=[LAMP])
 
         self.alive_before_close = proc.poll() is None

@@ -37,7 +37,7 @@ def colour_name(px):
 
 
 def count(img, rect, name):
-    return sum(colour_name(px) == name for _, _, px in pictures.pixels(img, rect))
+    return pictures.count(img, rect, lambda px: colour_name(px) == name)
 
 
 def split(rect, left_width):

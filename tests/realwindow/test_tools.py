@@ -1,11 +1,12 @@
 """The test package itself, on its own: pictures without any display, a
 window the package did not start (found by title alone, as a program under
-Wine would be), and the runner's command line.
+Wine would be), the program's environment and the runner's command line.
 
 Usage: PYTHONPATH=tests /usr/bin/python3 test_tools.py [unittest options]
 Needs Xvfb, xdotool, xwd and xlogo (x11-apps).
 """
 
+import itertools
 import os
 import struct
 import subprocess
@@ -14,8 +15,9 @@ import tempfile
 import textwrap
 import unittest
 import zlib
+from unittest import mock
 
-from kavlintest import ToolError, pictures, runner
+from kavlintest import ToolError, kavlin, pictures, runner
 from kavlintest.display import Display
 from kavlintest.window import Window, find_window
 
@@ -56,8 +58,31 @@ class PicturesTest(unittest.TestCase):
         self.assertEqual(pictures.changed(img, black),
                          {(x, y) for x in (4, 5) for y in (3, 4)})
         self.assertEqual(pictures.changed(img, img), set())
+        self.assertEqual(pictures.count(black, (3, 2, 10, 10), lambda px: px == (0, 0, 0)), 4)
         self.assertRaises(ToolError, pictures.crop, img, (4, 0, 3, 1))
         self.assertRaises(ToolError, pictures.changed, img, part)
+
+    def test_wait_changed_waits_for_every_rect(self):
+        before = image(6, 5)
+        rects = [(0, 0, 2, 2), (4, 3, 2, 2)]
+        one = pictures.masked(before, rects[:1])
+        both = pictures.masked(before, rects)
+        with mock.patch.object(pictures, "screenshot",
+                               side_effect=[before, one, both, before]) as shot:
+            self.assertEqual(pictures.wait_changed("win", before, rects, interval=0), both)
+            self.assertEqual(shot.call_count, 3)
+        # When they never all change: the last picture once the time is up.
+        with mock.patch.object(pictures, "screenshot", side_effect=itertools.repeat(one)):
+            self.assertEqual(pictures.wait_changed("win", before, rects, timeout=0.2,
+                                                   interval=0.01), one)
+
+    def test_wait_stable_waits_for_paint(self):
+        # Mapped but not yet painted: the same black picture twice.
+        black = pictures.Image(6, 5, bytes(3 * 6 * 5))
+        painted = image(6, 5)
+        with mock.patch.object(pictures, "screenshot",
+                               side_effect=[black, black, painted, painted]):
+            self.assertEqual(pictures.wait_stable("win", interval=0), painted)
 
     def test_png_reads_back(self):
         img = image(5, 3)
@@ -112,6 +137,25 @@ class ForeignWindowTest(unittest.TestCase):
             server = d.server
         self.assertIsNotNone(proc.poll(), "program left running")
         self.assertIsNotNone(server.poll(), "Xvfb left running")
+
+
+class ProgramEnvTest(unittest.TestCase):
+    """The program under test reaches only the session bus a test gives it:
+    with none set, D-Bus would start one through dbus-launch that outlives
+    the program (and hangs a test that waits for its descendants)."""
+
+    def test_session_bus(self):
+        inherited = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/user/1000/bus",
+                     "AT_SPI_BUS_ADDRESS": "unix:path=/run/user/1000/at-spi/bus"}
+        own = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/tmp/kavlintest/bus"}
+        for name, base, extra, want in (
+                ("none set", {}, None, "disabled:"),
+                ("the session's", inherited, None, "disabled:"),
+                ("the test's own", inherited, own, own["DBUS_SESSION_BUS_ADDRESS"])):
+            with self.subTest(name):
+                env = kavlin.program_env("ru_RU.UTF-8", extra, base)
+                self.assertEqual(env.get("DBUS_SESSION_BUS_ADDRESS"), want)
+                self.assertNotIn("AT_SPI_BUS_ADDRESS", env)
 
 
 class RunnerTest(unittest.TestCase):

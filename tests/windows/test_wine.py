@@ -43,10 +43,6 @@ def green(px):
     return g >= 150 and r < 90 and b < 90
 
 
-def count(img, rect, hit):
-    return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(px))
-
-
 def wine_tool(names):
     """The first of names on PATH or in Debian's /usr/lib/wine."""
     for name in names:
@@ -79,17 +75,6 @@ class Wine:
         subprocess.run([self.server, "-k"], env=env, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.prefix, ignore_errors=True)
-
-
-def settle(win, rect, before, timeout=10.0):
-    """A picture of win once `rect` differs from `before`'s, or the last one
-    taken when it never does."""
-    deadline = time.monotonic() + timeout
-    while True:
-        img = pictures.screenshot(win)
-        if pictures.crop(img, rect) != pictures.crop(before, rect) or time.monotonic() > deadline:
-            return img
-        time.sleep(0.1)
 
 
 def close_timed(win, proc):
@@ -127,13 +112,13 @@ class UnderWine(unittest.TestCase):
 
         win.click(*AFROM_UP)
         park_pointer(d)
-        after_arrow = settle(win, AFROM, start)
+        after_arrow = pictures.wait_changed(win, start, [AFROM])
         s["edit_changed"] = pictures.crop(after_arrow, AFROM) != pictures.crop(start, AFROM)
 
         before = pictures.wait_stable(win, ignore=[LAMP])
         win.click(*WALK)
         park_pointer(d)
-        after_answer = settle(win, QUESTION_LINE, before)
+        after_answer = pictures.wait_changed(win, before, [QUESTION_LINE])
         s["question_changed"] = pictures.crop(after_answer, QUESTION_LINE) != pictures.crop(before, QUESTION_LINE)
 
         win.click(*START_STOP)
@@ -141,7 +126,7 @@ class UnderWine(unittest.TestCase):
         deadline = time.monotonic() + 20
         while True:
             img = pictures.screenshot(win)
-            s["graphs"] = {side: (count(img, rect, blue), count(img, rect, green))
+            s["graphs"] = {side: (pictures.count(img, rect, blue), pictures.count(img, rect, green))
                            for side, rect in (("left", LEFT_GRAPH), ("right", RIGHT_GRAPH))}
             if all(b and g for b, g in s["graphs"].values()) or time.monotonic() > deadline:
                 break
