@@ -245,7 +245,9 @@ class Page:
     def keys(self, *keys):
         """Presses keys together, the first ones held (modifiers), and
         releases them in reverse order: keys(Keys.CONTROL, "z") is Ctrl+Z.
-        They go to the element that has the focus: click the canvas first."""
+        They go to the element that has the browser's focus: Qt gives it to
+        its canvas at start and on a click; Tab, unless the page stops it,
+        also moves it on, out of the canvas, and later keys are lost."""
         chain = ActionChains(self.driver)
         for k in keys:
             chain.key_down(k)
