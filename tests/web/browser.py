@@ -38,11 +38,13 @@ from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
-from selenium.webdriver.common.keys import Keys  # noqa: F401 (for callers)
+from selenium.webdriver.common.keys import Keys
 
 from kavlintest import ToolError
 from kavlintest.display import require
 from kavlintest.pictures import parse_ppm
+
+__all__ = ["Browser", "Keys", "Page", "parse_png", "serve"]
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -213,6 +215,10 @@ class Page:
         r = self.js(f"const r = document.querySelector('{self.canvas}').getBoundingClientRect();"
                     "return [r.x, r.y, r.width, r.height];")
         return tuple(round(v) for v in r)
+
+    def canvas_pixels(self):
+        """(width, height) of the canvas's own pixels, which Qt renders."""
+        return tuple(self.js(f"const c = document.querySelector('{self.canvas}'); return [c.width, c.height];"))
 
     def device_pixel_ratio(self):
         return self.js("return window.devicePixelRatio")

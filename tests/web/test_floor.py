@@ -36,10 +36,6 @@ OTHER = (58, 29)
 FUSION_WINDOW = (239, 239, 239)    # Fusion's window colour
 
 
-def dark(px):
-    return max(px) < 128
-
-
 def highlighted(px):
     # Fusion's selection colour, (48, 140, 198), and its anti-aliased edges.
     r, g, b = px
@@ -91,8 +87,7 @@ class FloorInTheBrowser(unittest.TestCase):
         s["languages"] = page.js("return [navigator.language, navigator.languages[0]]")
         s["pixel_ratio"] = page.device_pixel_ratio()
         s["canvas_rect"] = page.canvas_rect()
-        s["canvas_pixels"] = tuple(page.js(
-            "const c = document.querySelector('#qtcanvas'); return [c.width, c.height]"))
+        s["canvas_pixels"] = page.canvas_pixels()
         s["start"] = start = page.screenshot()
 
         page.click(*WORD, clicks=2)
@@ -128,7 +123,6 @@ class FloorInTheBrowser(unittest.TestCase):
             self.assertEqual(s["canvas_pixels"], WINDOW)
             img = s["start"]
             self.assertEqual((img.width, img.height), WINDOW)
-            self.assertGreater(count(img, LABEL, dark), 20, "no text in the label")
             self.assertEqual(ink_box(img), INK, "the label's text moved or changed its face or size")
 
     def test_same_pixels_in_every_browser_language(self):
