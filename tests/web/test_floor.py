@@ -1,0 +1,142 @@
+"""The minimal Qt program for the web (bench/web_floor) in headless Chromium.
+
+Usage: PYTHONPATH=tests /usr/bin/python3 -B tests/web/test_floor.py
+FOLDER [--screenshot PNG] [unittest options], FOLDER holding web_floor.html
+and what it loads (build-web/floor).  Run by scripts/web.
+
+In a Russian and an English browser, each in a fresh Chromium whose page is
+the program's 826 x 546 window (Qt shows a program's first window
+full-screen in its canvas), served by a plain static server:
+
+- the page runs without cross-origin isolation (no SharedArrayBuffer), and
+  the browser language is what the page sees;
+- the first frame shows the window, at 96 dpi, exactly the canvas's size,
+  with the label's text where the program puts it and nothing else, in the
+  same pixels whatever the language;
+- a double click selects the label's word, a click clears it, Ctrl+A
+  selects it again: the mouse and the keyboard reach the program.
+"""
+
+import os
+import unittest
+
+from browser import Browser, Keys, serve
+from kavlintest import pictures, runner
+
+PAGE = "web_floor.html"
+LANGUAGES = ("ru-RU", "en-US")
+WINDOW = (826, 546)
+LABEL = (20, 20, 60, 20)           # the label's place, with room for its text
+# Where "Kavlin" leaves ink, set in Qt's own DejaVu Sans at its default size.
+INK = (21, 22, 47, 14)
+WORD = (35, 29)                    # inside "Kavlin"
+# Also inside it, but too far from WORD for a click there to make a double or
+# triple click of it.
+OTHER = (58, 29)
+FUSION_WINDOW = (239, 239, 239)    # Fusion's window colour
+
+
+def highlighted(px):
+    # Fusion's selection colour, (48, 140, 198), and its anti-aliased edges.
+    r, g, b = px
+    return b > 150 and r < 120 and b - r > 80
+
+
+def ink_box(img):
+    """(x, y, width, height) around every pixel that is not the window's
+    background."""
+    xs, ys = [], []
+    for x, y, px in pictures.pixels(img, (0, 0, img.width, img.height)):
+        if px != FUSION_WINDOW:
+            xs.append(x)
+            ys.append(y)
+    return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if xs else None
+
+
+def count(img, rect, hit):
+    return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(px))
+
+
+def settled(page, rect, before, want_change=True, tries=50):
+    """A screenshot once rect differs from before's (or, with want_change
+    false, equals it again); the last one taken otherwise."""
+    for _ in range(tries):
+        img = page.screenshot()
+        if (pictures.crop(img, rect) != pictures.crop(before, rect)) == want_change:
+            return img
+    return img
+
+
+class FloorInTheBrowser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        folder = os.environ["KAVLIN_BINARY"]
+        cls.seen = {}
+        with serve(folder) as url:
+            for language in LANGUAGES:
+                with Browser(language, viewport=WINDOW) as b:
+                    cls.seen[language] = cls.drive(b.open(f"{url}/{PAGE}"))
+        print("\npage open to first frame: " + ", ".join(
+            f"{lang} {s['first_frame_ms']:.0f} ms" for lang, s in cls.seen.items()), flush=True)
+
+    @staticmethod
+    def drive(page):
+        s = {"first_frame_ms": page.wait_first_frame()}
+        s["status"] = page.loader_status()
+        s["isolated"] = page.js("return window.crossOriginIsolated")
+        s["languages"] = page.js("return [navigator.language, navigator.languages[0]]")
+        s["pixel_ratio"] = page.device_pixel_ratio()
+        s["canvas_rect"] = page.canvas_rect()
+        s["canvas_pixels"] = page.canvas_pixels()
+        s["start"] = start = page.screenshot()
+
+        page.click(*WORD, clicks=2)
+        s["word_selected"] = settled(page, LABEL, start)
+        page.click(*OTHER)
+        s["cleared"] = settled(page, LABEL, start, want_change=False)
+        page.keys(Keys.CONTROL, "a")
+        s["all_selected"] = settled(page, LABEL, start)
+        s["console"] = page.console()
+        shot = os.environ.get("KAVLIN_SCREENSHOT")
+        if shot:
+            pictures.save_png(start, shot)
+        return s
+
+    def each_language(self):
+        for language, s in self.seen.items():
+            with self.subTest(language=language):
+                yield language, s
+
+    def test_plain_static_page_in_the_browser_language(self):
+        for language, s in self.each_language():
+            self.assertFalse(s["isolated"], "the page must run without cross-origin isolation")
+            self.assertEqual(s["status"], "Running")
+            self.assertEqual(s["languages"], [language, language])
+            severe = [m for level, m in s["console"]
+                      if level == "SEVERE" and "favicon.ico" not in m]
+            self.assertEqual(severe, [])
+
+    def test_first_frame_is_the_window_at_96_dpi(self):
+        for _, s in self.each_language():
+            self.assertEqual(s["pixel_ratio"], 1)
+            self.assertEqual(s["canvas_rect"], (0, 0, *WINDOW))
+            self.assertEqual(s["canvas_pixels"], WINDOW)
+            img = s["start"]
+            self.assertEqual((img.width, img.height), WINDOW)
+            self.assertEqual(ink_box(img), INK, "the label's text moved or changed its face or size")
+
+    def test_same_pixels_in_every_browser_language(self):
+        first, *others = (s["start"] for s in self.seen.values())
+        for other in others:
+            self.assertEqual(len(pictures.changed(first, other)), 0)
+
+    def test_mouse_and_keys_reach_the_program(self):
+        for _, s in self.each_language():
+            self.assertEqual(count(s["start"], LABEL, highlighted), 0)
+            self.assertGreater(count(s["word_selected"], LABEL, highlighted), 100, "a double click selects no word")
+            self.assertEqual(count(s["cleared"], LABEL, highlighted), 0, "a click leaves the selection")
+            self.assertGreater(count(s["all_selected"], LABEL, highlighted), 100, "Ctrl+A selects nothing")
+
+
+if __name__ == "__main__":
+    runner.main({"--screenshot": "KAVLIN_SCREENSHOT"})
