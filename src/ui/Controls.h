@@ -4,7 +4,6 @@
 // buttons with a glyph beside the caption.
 #pragma once
 
-#include <QAccessibleWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,35 +106,4 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-};
-
-// Screen readers. A window shown to them through ShowToReaders presents what
-// a reader needs: a control hidden from readers is left out (a decoration,
-// or a piece of a composed caption whose meaning a named control carries),
-// and a control that readers pass through (a frame, a scroll area) is
-// replaced by its own children.
-void ShowToReaders(QWidget *window);
-void HideFromReaders(QWidget *control);
-void PassThroughForReaders(QWidget *control);
-// A control of its own kind for readers, e.g. a picture that is a graph.
-void SetReaderRole(QWidget *control, QAccessible::Role role);
-
-// A control as a reader meets it in such a window: its parent is the
-// nearest ancestor that readers do not pass through, its children are what
-// is left of its own once the hidden ones are dropped and those passed
-// through are replaced by theirs.
-class ReaderNode : public QAccessibleWidget
-{
-public:
-    ReaderNode(QWidget *control, QAccessible::Role role);
-
-    QAccessible::Role role() const override;
-
-    QAccessibleInterface *parent() const override;
-    int childCount() const override;
-    QAccessibleInterface *child(int index) const override;
-    int indexOfChild(const QAccessibleInterface *child) const override;
-
-private:
-    QWidgetList Children() const;
 };

@@ -8,6 +8,7 @@
 #include "NumText.h"
 #include "PictureBox.h"
 #include "Pictures.h"
+#include "Readers.h"
 #include "RichEdit.h"
 
 #include <QLabel>
@@ -134,8 +135,8 @@ void TForm1::CreateReaderView()
                                                        LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2,
                                                        ImageLamp, QShape, Bevel1, QImage})
         HideFromReaders(w);
-    SetReaderRole(UtilLeftImage1, QAccessible::Graphic);
-    SetReaderRole(UtilRightImage1, QAccessible::Graphic);
+    ShowAsGraphicToReaders(UtilLeftImage1);
+    ShowAsGraphicToReaders(UtilRightImage1);
 }
 
 void TForm1::CreateScroller()
@@ -166,9 +167,9 @@ void TForm1::CreateRows()
     GroupBoxR = Place<GroupBox>(Client, FormLayout::GroupBoxR, QStringLiteral(" Точность  "));
     GroupBoxR->setToolTip(QStringLiteral("Точность определения функции полезности"));
     // The captions carry blanks that place the letters laid over them.
-    GroupBoxU->setAccessibleName(QStringLiteral("Вид функции"));
-    GroupBoxA->setAccessibleName(QStringLiteral("Множество a"));
-    GroupBoxR->setAccessibleName(QStringLiteral("Точность"));
+    SetReaderName(GroupBoxU, QStringLiteral("Вид функции"));
+    SetReaderName(GroupBoxA, QStringLiteral("Множество a"));
+    SetReaderName(GroupBoxR, QStringLiteral("Точность"));
 
     QPanel = LoweredPanel(Client, FormLayout::QPanel);
     QPanel->setFrameShadow(QFrame::Plain);
@@ -199,7 +200,7 @@ void TForm1::CreateFormula()
         FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType4,
                                 QStringLiteral("              2                               2 "), small);
     PlaceFormulaGlyphs();
-    Label_FunctionType->setAccessibleName(QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
+    SetReaderName(Label_FunctionType, QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
 }
 
 void TForm1::CreatePrecision()
@@ -226,15 +227,15 @@ void TForm1::CreateInterval()
         e->setReadOnly(true);
         e->setTextMargins(0, 0, 0, 0);
     }
-    Afrom->setAccessibleName(QStringLiteral("a₂ от"));
-    Ato->setAccessibleName(QStringLiteral("a₂ до"));
+    SetReaderName(Afrom, QStringLiteral("a₂ от"));
+    SetReaderName(Ato, QStringLiteral("a₂ до"));
     UpDownAto = Place<UpDown>(GroupBoxA, FormLayout::UpDownAto);
     UpDownAfrom = Place<UpDown>(GroupBoxA, FormLayout::UpDownAfrom);
-    UpDownAto->setAccessibleName(QStringLiteral("a₂ до"));
-    UpDownAfrom->setAccessibleName(QStringLiteral("a₂ от"));
-    for (UpDown *u : {UpDownAfrom, UpDownAto}) {
-        u->NextButton()->setAccessibleName(u->accessibleName() + QStringLiteral(": больше"));
-        u->PrevButton()->setAccessibleName(u->accessibleName() + QStringLiteral(": меньше"));
+    for (const auto &[u, name] :
+         {std::pair(UpDownAfrom, QStringLiteral("a₂ от")), std::pair(UpDownAto, QStringLiteral("a₂ до"))}) {
+        SetReaderName(u, name);
+        SetReaderName(u->NextButton(), name + QStringLiteral(": больше"));
+        SetReaderName(u->PrevButton(), name + QStringLiteral(": меньше"));
     }
 }
 
@@ -242,10 +243,10 @@ void TForm1::CreateGraphs()
 {
     UtilLeftImage1 = Place<PictureBox>(UtilLeft, FormLayout::UtilLeftImage1);
     UtilLeftImage1->setToolTip(QStringLiteral("График функции полезности"));
-    UtilLeftImage1->setAccessibleName(UtilLeftImage1->toolTip());
+    SetReaderName(UtilLeftImage1, UtilLeftImage1->toolTip());
     UtilRightImage1 = Place<PictureBox>(UtilRight, FormLayout::UtilRightImage1);
     UtilRightImage1->setToolTip(QStringLiteral("График функции ожидаемой полезности"));
-    UtilRightImage1->setAccessibleName(UtilRightImage1->toolTip());
+    SetReaderName(UtilRightImage1, UtilRightImage1->toolTip());
 }
 
 void TForm1::CreateQuestionPanel()
@@ -258,7 +259,7 @@ void TForm1::CreateQuestionPanel()
     QImage = Place<PictureBox>(QPanel, FormLayout::QImage);
     QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
     QImage->setToolTip(switchHint);
-    QImage->setAccessibleName(switchHint);
+    SetReaderName(QImage, switchHint);
     QButton3 = Place<SpeedButton>(QPanel, FormLayout::QButton3);
     QButton3->setText(QStringLiteral("Изменить вопрос"));
     QButton3->setToolTip(switchHint);
@@ -281,8 +282,8 @@ void TForm1::CreateQuestionPanel()
     };
     QQuest = richEdit(FormLayout::QQuest, QColor(128, 0, 128));
     QDescr = richEdit(FormLayout::QDescr, QColor(0, 0, 128));
-    QQuest->setAccessibleName(QStringLiteral("Вопрос"));
-    QDescr->setAccessibleName(QStringLiteral("Описание"));
+    SetReaderName(QQuest, QStringLiteral("Вопрос"));
+    SetReaderName(QDescr, QStringLiteral("Описание"));
 
     QButton1 = Place<QPushButton>(QPanel, FormLayout::QButton1, QStringLiteral("Я сразу пойду пешком"));
     QButton2 = Place<QPushButton>(QPanel, FormLayout::QButton2, QStringLiteral("Понадеюсь на автобус"));

@@ -5,8 +5,6 @@
 
 #include <QTextEdit>
 
-class QAccessibleInterface;
-
 class RichEdit : public QTextEdit
 {
     Q_OBJECT
@@ -35,9 +33,6 @@ public:
     // FitLines uses, and the step it tries them in.
     static constexpr double TightestSpacing = 95;
     static constexpr double SpacingStep = 0.25;
-
-    // What a screen reader reads: the text with its emphasis, read-only.
-    static QAccessibleInterface *Reader(RichEdit *edit);
 
 private:
     QTextCursor FSelection;

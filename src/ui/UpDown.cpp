@@ -1,5 +1,7 @@
 #include "UpDown.h"
 
+#include "Readers.h"
+
 #include <QKeyEvent>
 #include <QToolButton>
 
@@ -14,8 +16,8 @@ UpDown::UpDown(QWidget *parent)
     }
     FNext->setArrowType(Qt::UpArrow);
     FPrev->setArrowType(Qt::DownArrow);
-    FNext->setAccessibleName(tr("Больше"));
-    FPrev->setAccessibleName(tr("Меньше"));
+    SetReaderName(FNext, tr("Больше"));
+    SetReaderName(FPrev, tr("Меньше"));
     connect(FNext, &QToolButton::clicked, this, &UpDown::PressNext);
     connect(FPrev, &QToolButton::clicked, this, &UpDown::PressPrev);
     setFocusPolicy(Qt::NoFocus);

@@ -1,0 +1,376 @@
+#include "Readers.h"
+
+#include <QWidget>
+
+#if QT_CONFIG(accessibility)
+
+#include "Controls.h"
+#include "RichEdit.h"
+
+#include <QAbstractSlider>
+#include <QAccessibleWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextBlock>
+
+namespace {
+
+// How readers meet a control: its role, or one of these.
+const char *const ReaderProperty = "kavlinReader";
+constexpr int Hidden = -1;
+constexpr int PassedThrough = -2;
+const char *const ShownProperty = "kavlinShownToReaders";
+
+int ReaderView(const QWidget *w)
+{
+    const QVariant v = w->property(ReaderProperty);
+    return v.isValid() ? v.toInt() : QAccessible::NoRole;
+}
+
+// A control as a reader meets it in such a window: its parent is the
+// nearest ancestor that readers do not pass through, its children are what
+// is left of its own once the hidden ones are dropped and those passed
+// through are replaced by theirs.
+class ReaderNode : public QAccessibleWidget
+{
+public:
+    ReaderNode(QWidget *control, QAccessible::Role role);
+
+    QAccessible::Role role() const override;
+
+    QAccessibleInterface *parent() const override;
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+
+private:
+    QWidgetList Children() const;
+};
+
+ReaderNode::ReaderNode(QWidget *control, QAccessible::Role role)
+    : QAccessibleWidget(control, role)
+{}
+
+QAccessible::Role ReaderNode::role() const
+{
+    const int view = ReaderView(widget());
+    return view > 0 ? QAccessible::Role(view) : QAccessibleWidget::role();
+}
+
+QAccessibleInterface *ReaderNode::parent() const
+{
+    QWidget *p = widget()->isWindow() ? nullptr : widget()->parentWidget();
+    while (p && !p->isWindow() && ReaderView(p) == PassedThrough)
+        p = p->parentWidget();
+    return p ? QAccessible::queryAccessibleInterface(p) : QAccessibleWidget::parent();
+}
+
+QWidgetList ReaderNode::Children() const
+{
+    QWidgetList shown;
+    const auto collect = [&shown](const QWidget *w, const auto &self) -> void {
+        for (QObject *o : w->children()) {
+            auto *child = qobject_cast<QWidget *>(o);
+            // Within a control passed through, what is not shown is left
+            // out too (a scroll area's unused scroll bars).
+            if (!child || child->isWindow() || ReaderView(child) == Hidden
+                || (ReaderView(w) == PassedThrough && child->isHidden()))
+                continue;
+            if (ReaderView(child) == PassedThrough)
+                self(child, self);
+            else
+                shown << child;
+        }
+    };
+    collect(widget(), collect);
+    return shown;
+}
+
+int ReaderNode::childCount() const
+{
+    return int(Children().size());
+}
+
+QAccessibleInterface *ReaderNode::child(int index) const
+{
+    const QWidgetList children = Children();
+    return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
+}
+
+int ReaderNode::indexOfChild(const QAccessibleInterface *child) const
+{
+    return child ? int(Children().indexOf(qobject_cast<QWidget *>(child->object()))) : -1;
+}
+
+// A push button or an arrow, pressed by a reader as by a click.
+class ButtonReader : public ReaderNode
+{
+public:
+    explicit ButtonReader(QAbstractButton *button)
+        : ReaderNode(button, QAccessible::Button)
+    {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = ReaderNode::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = static_cast<QAbstractButton *>(widget())->text();
+        return text;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ReaderNode::state();
+        state.pressed = static_cast<QAbstractButton *>(widget())->isDown();
+        return state;
+    }
+    QStringList actionNames() const override
+    {
+        return widget()->isEnabled() ? QStringList{pressAction()} + ReaderNode::actionNames() : QStringList();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && widget()->isEnabled())
+            static_cast<QAbstractButton *>(widget())->animateClick();
+        else
+            ReaderNode::doAction(action);
+    }
+};
+
+// A bound as a read-only text: Qt's own view of a line edit also offers it
+// for editing, read-only or not.
+class BoundReader : public ReaderNode, public QAccessibleTextInterface
+{
+public:
+    explicit BoundReader(QLineEdit *edit)
+        : ReaderNode(edit, QAccessible::EditableText)
+    {}
+
+    QLineEdit *Edit() const { return static_cast<QLineEdit *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Edit()->text() : ReaderNode::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ReaderNode::state();
+        state.readOnly = true;
+        state.selectableText = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this)
+                                               : ReaderNode::interface_cast(t);
+    }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        const bool any = index == 0 && Edit()->hasSelectedText();
+        *start = any ? Edit()->selectionStart() : 0;
+        *end = any ? Edit()->selectionEnd() : 0;
+    }
+    int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override { Edit()->deselect(); }
+    void setSelection(int, int start, int end) override { Edit()->setSelection(start, end - start); }
+    int cursorPosition() const override { return Edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return Edit()->text().mid(start, end - start); }
+    int characterCount() const override { return int(Edit()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        // The short numbers fit the edit: no scrolled text to allow for.
+        const QFontMetrics fm = Edit()->fontMetrics();
+        const QString text = Edit()->text();
+        const QRect box = Edit()->contentsRect().marginsRemoved(Edit()->textMargins());
+        const int left = box.left() + 2 + fm.horizontalAdvance(text.left(offset));
+        const QPoint corner = Edit()->mapToGlobal(QPoint(left, box.top() + (box.height() - fm.height()) / 2));
+        return QRect(corner, QSize(fm.horizontalAdvance(text.mid(offset, 1)), fm.height()));
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = Edit()->mapFromGlobal(point);
+        return Edit()->rect().contains(local) ? Edit()->cursorPositionAt(local) : -1;
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return offset >= 0 && offset < *end ? QStringLiteral("font-weight:normal;") : QString();
+    }
+};
+
+// The box as a read-only text of one piece: QTextEdit's own view of it also
+// shows its scroll parts, which this box never uses.
+class RichEditReader : public ReaderNode, public QAccessibleTextInterface
+{
+public:
+    explicit RichEditReader(RichEdit *edit)
+        : ReaderNode(edit, QAccessible::EditableText)
+    {}
+
+    RichEdit *Edit() const { return static_cast<RichEdit *>(widget()); }
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = ReaderNode::state();
+        state.readOnly = true;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this)
+                                               : ReaderNode::interface_cast(t);
+    }
+
+    void selection(int index, int *start, int *end) const override
+    {
+        const QTextCursor c = Edit()->textCursor();
+        const bool any = index == 0 && c.hasSelection();
+        *start = any ? c.selectionStart() : 0;
+        *end = any ? c.selectionEnd() : 0;
+    }
+    int selectionCount() const override { return Edit()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override
+    {
+        QTextCursor c = Edit()->textCursor();
+        c.clearSelection();
+        Edit()->setTextCursor(c);
+    }
+    void setSelection(int, int start, int end) override
+    {
+        QTextCursor c = Edit()->textCursor();
+        c.setPosition(Clamped(start));
+        c.setPosition(Clamped(end), QTextCursor::KeepAnchor);
+        Edit()->setTextCursor(c);
+    }
+    int cursorPosition() const override { return Edit()->textCursor().position(); }
+    void setCursorPosition(int position) override { setSelection(0, position, position); }
+    QString text(int start, int end) const override
+    {
+        // A line break is one character, as in the positions.
+        return Edit()->document()->toPlainText().mid(start, end - start);
+    }
+    using ReaderNode::text;
+    int characterCount() const override { return Edit()->document()->characterCount() - 1; }
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor c(Edit()->document());
+        c.setPosition(Clamped(offset));
+        const QRect left = Edit()->cursorRect(c);
+        c.movePosition(QTextCursor::NextCharacter);
+        const QRect right = Edit()->cursorRect(c);
+        const int width = right.top() == left.top() ? right.left() - left.left() : 1;
+        return QRect(Edit()->viewport()->mapToGlobal(left.topLeft()), QSize(qMax(width, 1), left.height()));
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        const QPoint local = Edit()->viewport()->mapFromGlobal(point);
+        return Edit()->viewport()->rect().contains(local) ? Edit()->cursorForPosition(local).position() : -1;
+    }
+    void scrollToSubstring(int, int) override {} // the whole text is always in view
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        // The run of equal formatting around offset, in the terms Qt's
+        // accessibility bridges translate.
+        const QTextBlock block = Edit()->document()->findBlock(Clamped(offset));
+        *start = *end = offset;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (offset < f.position() || offset >= f.position() + f.length())
+                continue;
+            *start = f.position();
+            *end = f.position() + f.length();
+            const QTextCharFormat format = f.charFormat();
+            const QColor color = format.hasProperty(QTextFormat::ForegroundBrush)
+                ? format.foreground().color()
+                : Edit()->palette().color(QPalette::Text);
+            QString attributes =
+                QStringLiteral("color:rgb(%1,%2,%3);").arg(color.red()).arg(color.green()).arg(color.blue());
+            attributes += QStringLiteral("font-weight:%1;").arg(format.fontWeight() >= QFont::Bold ? "bold" : "normal");
+            attributes += QStringLiteral("font-style:%1;").arg(format.fontItalic() ? "italic" : "normal");
+            if (format.fontUnderline())
+                attributes += QStringLiteral("text-underline-style:solid;text-underline-type:single;");
+            return attributes;
+        }
+        return {};
+    }
+
+private:
+    int Clamped(int position) const { return qBound(0, position, characterCount()); }
+};
+
+QAccessibleInterface *ReaderFactory(const QString &className, QObject *object)
+{
+    // Asked once per control, with its own class first, and often before
+    // the window has marked the control: what the marks decide is read when
+    // asked. Qt's own interfaces serve the labels and the scroll bars.
+    if (!object->isWidgetType() || className != QLatin1String(object->metaObject()->className()))
+        return nullptr;
+    auto *w = static_cast<QWidget *>(object);
+    if (!w->window()->property(ShownProperty).toBool())
+        return nullptr;
+    if (w->isWindow())
+        return new ReaderNode(w, QAccessible::Window);
+    if (auto *edit = qobject_cast<RichEdit *>(w))
+        return new RichEditReader(edit);
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return new ButtonReader(button);
+    if (qobject_cast<QGroupBox *>(w))
+        return new ReaderNode(w, QAccessible::Grouping);
+    if (auto *edit = qobject_cast<BoundEdit *>(w))
+        return new BoundReader(edit);
+    if (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSlider *>(w))
+        return nullptr;
+    return new ReaderNode(w, QAccessible::Client);
+}
+
+} // namespace
+
+void ShowToReaders(QWidget *window)
+{
+    window->setProperty(ShownProperty, true);
+    QAccessible::removeFactory(ReaderFactory);
+    QAccessible::installFactory(ReaderFactory);
+}
+
+void HideFromReaders(QWidget *control)
+{
+    control->setProperty(ReaderProperty, Hidden);
+}
+
+void PassThroughForReaders(QWidget *control)
+{
+    control->setProperty(ReaderProperty, PassedThrough);
+}
+
+void SetReaderName(QWidget *control, const QString &name)
+{
+    control->setAccessibleName(name);
+}
+
+void ShowAsGraphicToReaders(QWidget *control)
+{
+    control->setProperty(ReaderProperty, int(QAccessible::Graphic));
+}
+
+#else
+
+// clang-format off
+void ShowToReaders(QWidget *) {}
+void HideFromReaders(QWidget *) {}
+void PassThroughForReaders(QWidget *) {}
+void SetReaderName(QWidget *, const QString &) {}
+void ShowAsGraphicToReaders(QWidget *) {}
+// clang-format on
+
+#endif

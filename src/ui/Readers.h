@@ -1,0 +1,18 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// Screen readers. A window shown to them through ShowToReaders presents what
+// a reader needs: a control hidden from readers is left out (a decoration,
+// or a piece of a composed caption whose meaning a named control carries),
+// and a control that readers pass through (a frame, a scroll area) is
+// replaced by its own children.
+// Where Qt has no accessibility (the web build) they do nothing.
+void ShowToReaders(QWidget *window);
+void HideFromReaders(QWidget *control);
+void PassThroughForReaders(QWidget *control);
+// The name a reader gives a control.
+void SetReaderName(QWidget *control, const QString &name);
+// A picture that carries information, such as a graph.
+void ShowAsGraphicToReaders(QWidget *control);
