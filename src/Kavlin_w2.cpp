@@ -1,9 +1,12 @@
 // Kavlin: narrows down the parameter of a utility function through a short
 // dialogue and animates the family of utility curves still possible.
+#include "Bitmap.h"
 #include "Kavlin.h"
 #include "Pictures.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
 #include <exception>
@@ -42,6 +45,13 @@ int main(int argc, char *argv[])
     TApplication::setApplicationName(QStringLiteral("Kavlin"));
     TApplication::setDesktopFileName(QStringLiteral("kavlin"));
     TApplication::setWindowIcon(Picture(QStringLiteral("kavlin")));
+#ifdef Q_OS_WASM
+    // A browser offers the program no faces of its own: it brings the
+    // Liberation faces it names, in the styles it draws.
+    for (const QString &face : QDir(QStringLiteral(":/fonts")).entryList())
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + face);
+    TApplication::setFont(Kavlin::NamedFont(QStringLiteral("Arial")));
+#endif
 
     TForm1 Form1;
     Form1.move(Form1.screen()->availableGeometry().center() - Form1.rect().center());

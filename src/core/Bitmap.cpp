@@ -33,6 +33,15 @@ QStringList FontFamilyFor(const QString &name)
     return {name};
 }
 
+QFont NamedFont(const QString &name)
+{
+    QFont f(FontFamilyFor(name));
+#ifdef Q_OS_WASM
+    f.setHintingPreference(QFont::PreferVerticalHinting);
+#endif
+    return f;
+}
+
 void Bitmap::SetSize(int width, int height)
 {
     Image = QImage(width, height, QImage::Format_RGB32);
@@ -166,7 +175,7 @@ const Bitmap::DiscStamp &Bitmap::DiscFor(QSize box)
 
 QFont Bitmap::CurrentFont() const
 {
-    QFont f(FontFamilyFor(Font.Name));
+    QFont f = NamedFont(Font.Name);
     f.setPixelSize((Font.Size * PixelsPerInch() + 36) / 72);
     f.setBold(Font.Style & fsBold);
     f.setItalic(Font.Style & fsItalic);

@@ -38,6 +38,10 @@ constexpr std::uint32_t PixelOf(TColor c)
 // metric-compatible Liberation faces that ship with Linux, so that no font
 // matcher picks a look-alike; on Windows the named faces first.
 QStringList FontFamilyFor(const QString &name);
+// A font of the face the program names, in those families. On the web no
+// font configuration says how to hint: there it is hinted as Linux desktops
+// hint by default (vertically only), so that text falls on the same pixels.
+QFont NamedFont(const QString &name);
 
 class Bitmap
 {

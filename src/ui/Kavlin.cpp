@@ -24,7 +24,7 @@ namespace {
 
 QFont FormFont(const QString &name, int pixelSize, bool bold = false, bool italic = false)
 {
-    QFont f(FontFamilyFor(name));
+    QFont f = NamedFont(name);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     f.setItalic(italic);
