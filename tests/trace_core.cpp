@@ -181,13 +181,16 @@ void NumberTexts(bool quick)
             s += " back=" + Hex(StrToFloat(FloatToStr(x, sep), sep));
             Line(s);
         }
-        // Texts at the edges of what five decimals and the grid give.
+        // Texts at the edges of what five decimals and the grid give, drawn
+        // straight from the engine: the standard distributions differ from one
+        // C++ library to another (libstdc++, WebAssembly's libc++), and every
+        // build must trace the same numbers.
         std::mt19937_64 random(17);
-        std::uniform_real_distribution<double> unit(-1, 1);
-        std::uniform_int_distribution<int> exponent(-30, 30);
+        const auto unit = [&random] { return double(random() >> 11) * 0x1.0p-52 - 1; }; // in [-1, 1)
         for (int k = 0; k < (quick ? 2000 : 20000); ++k) {
-            const double five = RoundTo(unit(random), -1 - k % 5);
-            const double any = unit(random) * std::pow(10.0, exponent(random));
+            const double five = RoundTo(unit(), -1 - k % 5);
+            const double scale = std::pow(10.0, int(random() % 61) - 30);
+            const double any = unit() * scale;
             const QString a = FloatToStr(five, sep), b = FloatToStr(any, sep);
             Line("N " + Hex(five) + ' ' + Text(a) + ' ' + Hex(StrToFloat(a, sep)) + ' ' + Hex(any) + ' ' + Text(b) + ' '
                  + Hex(StrToFloat(b, sep)) + ' ' + Hex(Extended(any) * 0.25 - five));
