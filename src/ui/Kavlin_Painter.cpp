@@ -195,10 +195,12 @@ void TPainterThread::Tick()
 {
     if (Paused)
         return;
+    // Due 25 ms after this step began: the window's repaint, which a thread
+    // would leave to the main thread while it sleeps, falls within the wait.
+    Timer.start(25);
     NextElement();
     ShowStep();
     PenColor ^= TGraphs::StepBlue ^ TGraphs::StepGreen;
-    Timer.start(25);
 }
 
 #endif
