@@ -8,7 +8,9 @@ Debian's chromium, chromium-driver and python3-selenium (4.8); run with
 - Browser(language):  a fresh headless Chromium rendering at 96 dpi (device
                       pixel ratio 1) with the browser language given
 - Page:               one opened page: the first frame of its Qt canvas and
-                      when it came, exact pixels, clicks and keys
+                      when it came, exact pixels, clicks and keys, the
+                      pointer parked off the canvas, the times of the
+                      frames that repaint given rectangles
 
 Typical use::
 
@@ -78,12 +80,18 @@ def serve(folder):
 
 
 # Installed before any page script runs: notes the time of the first frame
-# that puts more than one colour on a WebGL canvas.  The check reads the
-# drawing buffer in a microtask right after a draw call, while the frame is
-# still there to read (the buffer is not preserved once shown), and stops
-# after the first hit.
+# that puts more than one colour on a WebGL canvas, the time of the last
+# press of a pointer and, once Page.watch has named rectangles, the time of
+# every frame that repaints one of them.  A frame is read from the drawing
+# buffer in a microtask right after its draw calls, while it is still there
+# to read (the buffer is not preserved once shown); reading back stalls the
+# renderer, so a frame is read only for the first frame and for rectangles
+# watched by their pixels; otherwise a repaint is a frame that uploads
+# pixels into the rectangle (Qt hands the canvas only what changed).
 _FIRST_FRAME_HOOK = r"""
 (() => {
+  addEventListener('pointerdown', () => { window.__pointerDown = performance.now(); }, true);
+  const meets = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
     const gl = getContext.call(this, type, attributes);
@@ -91,22 +99,50 @@ _FIRST_FRAME_HOOK = r"""
       return gl;
     gl.__firstFrameWatched = true;
     let pending = false;
+    let uploads = [];
     const check = () => {
       pending = false;
-      if (window.__firstFrame !== undefined || gl.getParameter(gl.FRAMEBUFFER_BINDING) !== null)
+      if (gl.getParameter(gl.FRAMEBUFFER_BINDING) !== null)
         return;
       const t = performance.now();
-      const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
-      const px = new Uint32Array(w * h);
-      gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(px.buffer));
-      if (px.some(v => v !== px[0]))
-        window.__firstFrame = t;
+      if (window.__firstFrame === undefined) {
+        const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+        const px = new Uint32Array(w * h);
+        gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(px.buffer));
+        if (px.some(v => v !== px[0]))
+          window.__firstFrame = t;
+      }
+      for (const r of window.__regionWatch || []) {
+        let changed = uploads.some(u => meets(u, r.rect));
+        if (r.pixels) {
+          const [x, y, w, h] = r.rect;
+          const px = new Uint32Array(w * h);
+          gl.readPixels(x, gl.drawingBufferHeight - y - h, w, h, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(px.buffer));
+          let hash = 0;
+          for (const v of px)
+            hash = (Math.imul(hash, 31) + v) | 0;
+          changed = r.hash !== undefined && hash !== r.hash;
+          r.hash = hash;
+        }
+        if (changed)
+          r.changes.push(t);
+      }
+      uploads = [];
+    };
+    const texImage2D = gl.texImage2D, texSubImage2D = gl.texSubImage2D;
+    gl.texImage2D = function (...args) {
+      uploads.push([0, 0, Infinity, Infinity]);
+      return texImage2D.apply(this, args);
+    };
+    gl.texSubImage2D = function (...args) {
+      uploads.push(args.slice(2, 6));
+      return texSubImage2D.apply(this, args);
     };
     for (const name of ['drawArrays', 'drawElements']) {
       const draw = gl[name];
       gl[name] = function (...args) {
         const result = draw.apply(this, args);
-        if (window.__firstFrame === undefined && !pending) {
+        if (!pending) {
           pending = true;
           queueMicrotask(check);
         }
@@ -163,8 +199,7 @@ class Browser:
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": self.viewport[0], "height": self.viewport[1],
             "deviceScaleFactor": 1, "mobile": False})
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                    {"source": _FIRST_FRAME_HOOK})
+        self.add_script(_FIRST_FRAME_HOOK)
         return self
 
     def __exit__(self, *exc):
@@ -172,6 +207,11 @@ class Browser:
             self.driver.quit()
         finally:
             shutil.rmtree(self.profile, ignore_errors=True)
+
+    def add_script(self, source):
+        """Runs source in every page opened from now on, before the page's
+        own scripts (as the first-frame hook runs)."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
 
     def open(self, url):
         """Opens url in the one tab and returns its Page."""
@@ -199,6 +239,38 @@ class Page:
                 raise ToolError(f"no frame on the canvas within {timeout} s; "
                                 f"loader status {self.loader_status()!r}; console: {self.console()}")
             time.sleep(0.05)
+
+    def wait_for(self, condition, timeout=30.0):
+        """Waits until the JavaScript expression condition is true in the
+        page; fails naming it after timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while not self.js(f"return Boolean({condition})"):
+            if time.monotonic() > deadline:
+                raise ToolError(f"not true within {timeout} s: {condition}")
+            time.sleep(0.05)
+
+    def watch(self, *rects, pixels=False):
+        """From now on, notes the page-clock time of every frame that
+        repaints one of rects (canvas coordinates, x, y, width, height);
+        changes() reads them.  pixels=True counts a frame only where the
+        rectangle's pixels differ from the frame before (each frame is then
+        read back, which slows the page; the first one only sets what the
+        next is compared with); otherwise any new pixels Qt hands the canvas
+        there count, even the same ones again."""
+        self.js("window.__regionWatch = arguments[0].map(r => ({rect: r, pixels: arguments[1], changes: []}));",
+                [list(r) for r in rects], pixels)
+
+    def changes(self):
+        """For each watched rectangle, the milliseconds (page clock, from
+        the start of the navigation) of the frames that changed it."""
+        return self.js("return (window.__regionWatch || []).map(r => r.changes)")
+
+    def pointer_down(self):
+        """The page-clock time of the last press of a pointer, or None."""
+        return self.js("return window.__pointerDown === undefined ? null : window.__pointerDown")
+
+    def title(self):
+        return self.driver.title
 
     def loader_status(self):
         """Qt's loader: Created, Loading, Running, Exited or Error."""
@@ -246,6 +318,22 @@ class Page:
         actions.pointer_action.move_to_location(cx + x, cy + y)
         for _ in range(clicks):
             actions.pointer_action.click()
+        actions.perform()
+
+    def move(self, x, y):
+        """Moves the pointer to (x, y) of the canvas, pressing nothing."""
+        cx, cy, _, _ = self.canvas_rect()
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(cx + x, cy + y)
+        actions.perform()
+
+    def park(self):
+        """Moves the pointer to the page's bottom right corner, off a canvas
+        that does not fill the page: a button under the pointer is drawn
+        hovered."""
+        w, h = self.js("return [window.innerWidth, window.innerHeight]")
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(w - 4, h - 4)
         actions.perform()
 
     def keys(self, *keys):

@@ -1,0 +1,329 @@
+"""Kavlin in headless Chromium, beside the Linux program's own window.
+
+Usage: PYTHONPATH=tests /usr/bin/python3 -B tests/web/test_kavlin.py
+PATH/TO/kavlin --web FOLDER [--screenshot PNG] [unittest options].
+PATH/TO/kavlin is the Linux program built from the same sources, run on a
+private Xvfb; FOLDER holds kavlin.html, what it loads and kavlin-layout.json
+(build-web).  Run by scripts/web.
+
+For a Russian and an English browser (ru-RU, en-US), each a fresh headless
+Chromium at 96 dpi whose page comes from a plain static server, and the
+Linux program in the matching locale (ru_RU.UTF-8, en_US.UTF-8), the same
+walk through the window: start, the upper arrow of a₂ от, its lower arrow,
+"Я сразу пойду пешком", "Понадеюсь на автобус", Ctrl+Z; the window has the
+focus and the pointer is parked off it, and each picture is taken once the
+window has settled.  Then "Рисовать" in the browser.
+
+- the page: its title, no errors in the console, the window shown centred
+  at 826 x 546 at 96 dpi; the time from opening it to the first frame is
+  printed;
+- every picture of the walk equals the Linux window's in the same state,
+  outside the blinking lamp, up to text anti-aliasing;
+- that tolerance fails for the Linux window with its faces resolved to
+  others (a fontconfig file of the test's own) and for a control moved by
+  one pixel;
+- what the steps do: the arrows move the bound and the precision and back,
+  each answer changes the question, Ctrl+Z takes the second answer back, and
+  the bound's text follows the browser language;
+- "Рисовать" animates both graphs in the two step colours.
+
+--screenshot PNG saves the Russian browser's window after that, the
+animation stopped (docs/kavlin-web.png).
+"""
+
+import os
+import tempfile
+import time
+import unittest
+
+from browser import Browser, Keys, serve
+from kavlintest import kavlin, pictures, runner
+from kavlintest.display import Display
+from kavlintest.kavlin import (AFROM, AFROM_DOWN, AFROM_UP, ATO, BUS, CLIENT_SIZE,
+                               DESCRIPTION, LAMP, LEFT_GRAPH, PRECISION, QUESTION_LINE,
+                               RIGHT_GRAPH, START_STOP, START_STOP_BUTTON, UPDOWN_AFROM, WALK)
+from kavlintest.pictures import Image
+from kavlintest.window import park_pointer
+
+PAGE = "kavlin.html"
+# Browser language and the Linux locale that writes numbers the same way.
+LANGUAGES = {"ru-RU": "ru_RU.UTF-8", "en-US": "en_US.UTF-8"}
+TITLE = "Kavlin"
+VIEWPORT = (1024, 768)
+
+# Text anti-aliasing may differ a little, nothing else: at most this many
+# pixels outside the lamp differ, none by more than this much in a channel.
+MOST_PIXELS = 200
+MOST_LEVELS = 32
+
+UNDO = "Ctrl+Z"
+# (state, what the person does, where the window must change); the same
+# walk in the browser and on Linux.
+WALK_THROUGH = (
+    ("start", None, ()),
+    ("a₂ от up", AFROM_UP, (AFROM, PRECISION)),
+    ("a₂ от down", AFROM_DOWN, (AFROM, PRECISION)),
+    ("one answer", WALK, (QUESTION_LINE,)),
+    ("two answers", BUS, (QUESTION_LINE,)),
+    (UNDO, UNDO, (QUESTION_LINE,)),
+)
+DIALOGUE = (AFROM, ATO, PRECISION, DESCRIPTION, QUESTION_LINE)
+
+# The steps' colours, as the picture shows them.
+BLUE, GREEN = (0, 0, 207), (0, 207, 0)
+GRAPHS = (LEFT_GRAPH, RIGHT_GRAPH)
+
+# Liberation rejected, so that every face the window names resolves to
+# another one, as on a machine without fonts-liberation.
+OTHER_FACES = """<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>*/liberation/*</glob></rejectfont></selectfont>
+</fontconfig>
+"""
+# Controls moved by one pixel in a picture: (name, rectangle, dx, dy).
+MOVED = (
+    ("arrows of a₂ от", UPDOWN_AFROM, 1, 0),
+    ("precision", PRECISION, 0, 1),
+)
+
+
+def difference(a, b):
+    """(how many pixels differ outside the lamp, the largest difference of
+    one of their channels)."""
+    a, b = pictures.masked(a, [LAMP]), pictures.masked(b, [LAMP])
+    changed = pictures.changed(a, b)
+    level = max((max(abs(p - q) for p, q in zip(pictures.pixel(a, x, y), pictures.pixel(b, x, y)))
+                 for x, y in changed), default=0)
+    return len(changed), level
+
+
+def alike(a, b):
+    n, level = difference(a, b)
+    return n <= MOST_PIXELS and level <= MOST_LEVELS
+
+
+def moved(img, rect, dx, dy):
+    """img with the pixels of rect drawn dx, dy further on."""
+    x0, y0, w, h = rect
+    data = bytearray(img.data)
+    for y in range(y0, y0 + h):
+        src, dst = 3 * (y * img.width + x0), 3 * ((y + dy) * img.width + x0 + dx)
+        data[dst:dst + 3 * w] = img.data[src:src + 3 * w]
+    return Image(img.width, img.height, bytes(data))
+
+
+def regions(img, rects):
+    return [pictures.crop(img, r) for r in rects]
+
+
+def step_colours(img, rect):
+    """(blue, green) pixels in rect."""
+    return (pictures.count(img, rect, lambda px: px == BLUE),
+            pictures.count(img, rect, lambda px: px == GREEN))
+
+
+def settle(ui, before=None, changes=(), timeout=15.0):
+    """The window's picture once every rect of changes differs from
+    before's and two pictures in a row agree outside the lamp (a window of
+    one colour is not painted yet); after timeout the last one taken, which
+    the checks then find wanting."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        img = ui.shot()
+        if (all(pictures.crop(img, r) != pictures.crop(before, r) for r in changes)
+                and last is not None and pictures.masked(img, [LAMP]) == pictures.masked(last, [LAMP])
+                and img.data != img.data[:3] * (img.width * img.height)) or time.monotonic() > deadline:
+            return img
+        last = img
+        time.sleep(0.1)
+
+
+def walk_through(ui):
+    """{state: picture} of WALK_THROUGH."""
+    seen, before = {}, None
+    for state, action, changes in WALK_THROUGH:
+        if action == UNDO:
+            ui.undo()
+        elif action:
+            ui.click(action)
+        seen[state] = before = settle(ui, before, changes)
+    return seen
+
+
+class Linux:
+    """The Linux program on the display, its window focused (the browser
+    gives its canvas the focus) and the pointer parked."""
+
+    def __init__(self, display, locale, extra_env=None):
+        self.display = display
+        self.proc = kavlin.launch(display, kavlin.binary(), locale, extra_env)
+        self.win = kavlin.main_window(display, self.proc, timeout=30)
+        self.win.focus()
+        park_pointer(display)
+
+    def shot(self):
+        return pictures.screenshot(self.win)
+
+    def click(self, point):
+        self.win.click(*point)
+        park_pointer(self.display)
+
+    def undo(self):
+        self.win.key("ctrl+z")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.stop()
+
+
+class Web:
+    """The page in the browser, once its window is shown."""
+
+    def __init__(self, browser, url):
+        self.page = browser.open(url)
+        self.first_frame_ms = self.page.wait_first_frame()
+        self.page.wait_for("getComputedStyle(document.querySelector('#qtcanvas')).visibility === 'visible'")
+        self.page.park()
+
+    def shot(self):
+        return self.page.screenshot()
+
+    def click(self, point):
+        self.page.click(*point)
+        self.page.park()
+
+    def undo(self):
+        self.page.keys(Keys.CONTROL, "z")
+
+    def draw(self, s, timeout=15.0):
+        """Starts the animation; s gets the picture once both graphs show
+        both step colours ("drawing") and the next one whose graphs differ
+        ("later")."""
+        self.click(START_STOP)
+        deadline = time.monotonic() + timeout
+        while True:
+            img = self.shot()
+            if all(min(step_colours(img, g)) >= 20 for g in GRAPHS) or time.monotonic() > deadline:
+                break
+        s["drawing"] = img
+        while regions(img, GRAPHS) == regions(s["drawing"], GRAPHS) and time.monotonic() < deadline:
+            img = self.shot()
+        s["later"] = img
+
+    def stop(self):
+        """Stops the animation; the window at rest."""
+        before = self.shot()
+        self.click(START_STOP)
+        return settle(self, before, (START_STOP_BUTTON,))
+
+
+class KavlinInTheBrowser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        folder = os.environ["KAVLIN_WEB"]
+        shot = os.environ.get("KAVLIN_SCREENSHOT")
+        cls.web, cls.linux = {}, {}
+        with Display() as display, serve(folder) as url, tempfile.TemporaryDirectory() as tmp:
+            for language, locale in LANGUAGES.items():
+                with Linux(display, locale) as ui:
+                    cls.linux[language] = walk_through(ui)
+                with Browser(language, viewport=VIEWPORT) as b:
+                    ui = Web(b, f"{url}/{PAGE}")
+                    s = cls.web[language] = walk_through(ui)
+                    s["first_frame_ms"] = ui.first_frame_ms
+                    s["title"] = ui.page.title()
+                    s["pixel_ratio"] = ui.page.device_pixel_ratio()
+                    s["canvas_rect"] = ui.page.canvas_rect()
+                    s["canvas_pixels"] = ui.page.canvas_pixels()
+                    ui.draw(s)
+                    if shot and language == "ru-RU":
+                        # Round every value of the interval a few times.
+                        time.sleep(3)
+                        pictures.save_png(ui.stop(), shot)
+                    s["console"] = ui.page.console()
+            faces = os.path.join(tmp, "fonts.conf")
+            with open(faces, "w", encoding="utf-8") as f:
+                f.write(OTHER_FACES)
+            with Linux(display, LANGUAGES["ru-RU"], {"FONTCONFIG_FILE": faces}) as ui:
+                cls.other_faces = settle(ui)
+        print("\npage open to first frame: " + ", ".join(
+            f"{lang} {s['first_frame_ms']:.0f} ms" for lang, s in cls.web.items()), flush=True)
+        print("most pixels differing from the Linux window in a state (by up to): " + ", ".join(
+            "{} {} ({})".format(lang, *max(difference(s[state], cls.linux[lang][state]) for state, _, _ in WALK_THROUGH))
+            for lang, s in cls.web.items()), flush=True)
+
+    def keep(self, name, *images):
+        """Saves pictures of a failing comparison to look at."""
+        folder = os.path.join(tempfile.gettempdir(), "kavlin-web-checks")
+        os.makedirs(folder, exist_ok=True)
+        for i, img in enumerate(images):
+            pictures.save_png(img, os.path.join(folder, f"{name}-{i}.png"))
+        return f"pictures in {folder}/{name}-*.png"
+
+    def test_page_shows_the_window_centred_at_96_dpi(self):
+        w, h = CLIENT_SIZE
+        for language, s in self.web.items():
+            with self.subTest(language=language):
+                self.assertEqual(s["title"], TITLE)
+                self.assertEqual(s["pixel_ratio"], 1)
+                self.assertEqual(s["canvas_rect"], ((VIEWPORT[0] - w) // 2, (VIEWPORT[1] - h) // 2, w, h))
+                self.assertEqual(s["canvas_pixels"], CLIENT_SIZE)
+                severe = [m for level, m in s["console"] if level == "SEVERE" and "favicon.ico" not in m]
+                self.assertEqual(severe, [])
+
+    def test_pixels_equal_the_linux_window(self):
+        for language, s in self.web.items():
+            for state, _, _ in WALK_THROUGH:
+                with self.subTest(language=language, state=state):
+                    web, linux = s[state], self.linux[language][state]
+                    n, level = difference(web, linux)
+                    if n > MOST_PIXELS or level > MOST_LEVELS:
+                        where = self.keep(f"{language}-{state}", web, linux)
+                        self.fail(f"{n} pixels differ, by up to {level}; {where}")
+
+    def test_tolerance_sees_other_faces_and_a_control_one_pixel_off(self):
+        web, linux = self.web["ru-RU"]["start"], self.linux["ru-RU"]["start"]
+        self.assertTrue(alike(linux, web))
+        self.assertFalse(alike(self.other_faces, web),
+                         f"other faces pass: {difference(self.other_faces, web)}")
+        for name, rect, dx, dy in MOVED:
+            with self.subTest(moved=name):
+                off = moved(linux, rect, dx, dy)
+                self.assertFalse(alike(off, web), f"passes moved: {difference(off, web)}")
+
+    def test_arrows_answers_and_undo(self):
+        numbers = (AFROM, PRECISION)
+        for language, s in self.web.items():
+            with self.subTest(language=language):
+                self.assertTrue(regions(s["a₂ от up"], numbers) != regions(s["start"], numbers),
+                                "the upper arrow leaves the bound or the precision as they were")
+                self.assertTrue(regions(s["a₂ от down"], numbers) == regions(s["start"], numbers),
+                                "the lower arrow does not take the bound back")
+                for state, after in (("one answer", "a₂ от down"), ("two answers", "one answer")):
+                    self.assertTrue(regions(s[state], [QUESTION_LINE]) != regions(s[after], [QUESTION_LINE]),
+                                    f"{state}: the question stays")
+                self.assertTrue(regions(s[UNDO], DIALOGUE) == regions(s["one answer"], DIALOGUE),
+                                "Ctrl+Z does not take the second answer back")
+        ru, en = self.web["ru-RU"], self.web["en-US"]
+        self.assertTrue(regions(ru["start"], [AFROM]) == regions(en["start"], [AFROM]))
+        self.assertTrue(regions(ru["a₂ от up"], [AFROM]) != regions(en["a₂ от up"], [AFROM]),
+                        "-0,95 and -0.95 look the same: the browser language is not followed")
+
+    def test_drawing_animates_both_graphs_in_the_step_colours(self):
+        for language, s in self.web.items():
+            with self.subTest(language=language):
+                for graph in GRAPHS:
+                    blue, green = step_colours(s["drawing"], graph)
+                    self.assertGreaterEqual(blue, 20, f"graph at {graph}: blue")
+                    self.assertGreaterEqual(green, 20, f"graph at {graph}: green")
+                self.assertTrue(regions(s["later"], GRAPHS) != regions(s["drawing"], GRAPHS),
+                                "the graphs stand still")
+
+
+if __name__ == "__main__":
+    runner.main({"--web": "KAVLIN_WEB", "--screenshot": "KAVLIN_SCREENSHOT"})
