@@ -173,7 +173,6 @@ TPainterThread::~TPainterThread() = default;
 
 void TPainterThread::Pause()
 {
-    Paused = true;
     Timer.stop();
 }
 
@@ -182,7 +181,6 @@ void TPainterThread::Resume(TPainterInputs inputs, bool fade)
     if (fade)
         FGraphs.FadeTrails();
     Inputs = std::move(inputs);
-    Paused = false;
     Timer.start(0);
 }
 
@@ -193,8 +191,6 @@ bool TPainterThread::StepPending()
 
 void TPainterThread::Tick()
 {
-    if (Paused)
-        return;
     // Due 25 ms after this step began: the window's repaint, which a thread
     // would leave to the main thread while it sleeps, falls within the wait.
     Timer.start(25);

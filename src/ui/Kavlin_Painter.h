@@ -83,7 +83,6 @@ private:
     Kavlin::TColor PenColor = Kavlin::TGraphs::StepBlue;
     std::uint16_t Index = 0; // the element last painted, from 1
     TPainterInputs Inputs; // under PauseLock
-    bool Paused = false;
 
 #if KAVLIN_PAINTER_THREAD
     void Execute();
@@ -92,6 +91,7 @@ private:
 
     std::mutex PauseLock;
     std::condition_variable PauseWake;
+    bool Paused = false;
     bool Terminated = false;
     bool Exited = false;
 
@@ -100,7 +100,8 @@ private:
     bool SyncPending = false;
     bool Closing = false;
 #else
-    // One step, and the next one 25 ms after it.
+    // One step, the next one due 25 ms after it began. The timer runs
+    // exactly while the painter is not paused.
     void Tick();
     QTimer Timer;
 #endif
