@@ -126,17 +126,24 @@ def masked(img, rects):
     return Image(w, h, bytes(buf))
 
 
+def _shot(window):
+    """A screenshot of window, or the picture window returns when it is a
+    function (one that takes a page in a browser, say)."""
+    return window() if callable(window) else screenshot(window)
+
+
 def wait_stable(window, timeout=10.0, interval=0.1, ignore=()):
-    """A screenshot taken once two in a row, `interval` apart, agree outside
-    the `ignore` rects, i.e. the program has finished painting.  A window of
-    one colour has not begun: Xvfb shows a window mapped but not yet painted
-    all black, for a second and more when the program is slow (a sanitizer
-    build on a busy machine).  Fails on timeout."""
+    """A screenshot (see _shot) taken once two in a row, `interval` apart,
+    agree outside the `ignore` rects, i.e. the program has finished
+    painting.  A window of one colour has not begun: Xvfb shows a window
+    mapped but not yet painted all black, for a second and more when the
+    program is slow (a sanitizer build on a busy machine).  Fails on
+    timeout."""
     deadline = time.monotonic() + timeout
-    last = masked(screenshot(window), ignore)
+    last = masked(_shot(window), ignore)
     while True:
         time.sleep(interval)
-        img = screenshot(window)
+        img = _shot(window)
         if masked(img, ignore) == last and img.data != img.data[:3] * (img.width * img.height):
             return img
         if time.monotonic() > deadline:
@@ -145,12 +152,12 @@ def wait_stable(window, timeout=10.0, interval=0.1, ignore=()):
 
 
 def wait_changed(window, before, rects, timeout=10.0, interval=0.1):
-    """A screenshot once every one of rects differs from `before` there, or
-    the last one taken when that has not happened in `timeout` seconds (the
-    caller's checks then say what did not change)."""
+    """A screenshot (see _shot) once every one of rects differs from
+    `before` there, or the last one taken when that has not happened in
+    `timeout` seconds (the caller's checks then say what did not change)."""
     deadline = time.monotonic() + timeout
     while True:
-        img = screenshot(window)
+        img = _shot(window)
         if (all(crop(img, r) != crop(before, r) for r in rects)
                 or time.monotonic() > deadline):
             return img

@@ -282,6 +282,11 @@ class Page:
         Chromium's: SEVERE, WARNING, INFO, DEBUG."""
         return [(e["level"], e["message"]) for e in self.driver.get_log("browser")]
 
+    def errors(self):
+        """The errors the page wrote to the console since the last call,
+        but for the icon a page without one is asked for."""
+        return [text for level, text in self.console() if level == "SEVERE" and "favicon.ico" not in text]
+
     def canvas_rect(self):
         """(x, y, width, height) of the canvas in the page, CSS pixels."""
         r = self.js(f"const r = document.querySelector('{self.canvas}').getBoundingClientRect();"

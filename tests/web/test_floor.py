@@ -53,10 +53,6 @@ def ink_box(img):
     return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if xs else None
 
 
-def count(img, rect, hit):
-    return sum(1 for _, _, px in pictures.pixels(img, rect) if hit(px))
-
-
 def settled(page, rect, before, want_change=True, tries=50):
     """A screenshot once rect differs from before's (or, with want_change
     false, equals it again); the last one taken otherwise."""
@@ -96,7 +92,7 @@ class FloorInTheBrowser(unittest.TestCase):
         s["cleared"] = settled(page, LABEL, start, want_change=False)
         page.keys(Keys.CONTROL, "a")
         s["all_selected"] = settled(page, LABEL, start)
-        s["console"] = page.console()
+        s["errors"] = page.errors()
         shot = os.environ.get("KAVLIN_SCREENSHOT")
         if shot:
             pictures.save_png(start, shot)
@@ -112,9 +108,7 @@ class FloorInTheBrowser(unittest.TestCase):
             self.assertFalse(s["isolated"], "the page must run without cross-origin isolation")
             self.assertEqual(s["status"], "Running")
             self.assertEqual(s["languages"], [language, language])
-            severe = [m for level, m in s["console"]
-                      if level == "SEVERE" and "favicon.ico" not in m]
-            self.assertEqual(severe, [])
+            self.assertEqual(s["errors"], [])
 
     def test_first_frame_is_the_window_at_96_dpi(self):
         for _, s in self.each_language():
@@ -131,12 +125,14 @@ class FloorInTheBrowser(unittest.TestCase):
             self.assertEqual(len(pictures.changed(first, other)), 0)
 
     def test_mouse_and_keys_reach_the_program(self):
-        for _, s in self.each_language():
-            self.assertEqual(count(s["start"], LABEL, highlighted), 0)
-            self.assertGreater(count(s["word_selected"], LABEL, highlighted), 100, "a double click selects no word")
-            self.assertEqual(count(s["cleared"], LABEL, highlighted), 0, "a click leaves the selection")
-            self.assertGreater(count(s["all_selected"], LABEL, highlighted), 100, "Ctrl+A selects nothing")
+        def lit(img):
+            return pictures.count(img, LABEL, highlighted)
 
+        for _, s in self.each_language():
+            self.assertEqual(lit(s["start"]), 0)
+            self.assertGreater(lit(s["word_selected"]), 100, "a double click selects no word")
+            self.assertEqual(lit(s["cleared"]), 0, "a click leaves the selection")
+            self.assertGreater(lit(s["all_selected"]), 100, "Ctrl+A selects nothing")
 
 if __name__ == "__main__":
     runner.main({"--screenshot": "KAVLIN_SCREENSHOT"})

@@ -126,19 +126,9 @@ def step_colours(img, rect):
 
 def settle(ui, before=None, changes=(), timeout=15.0):
     """The window's picture once every rect of changes differs from
-    before's and two pictures in a row agree outside the lamp (a window of
-    one colour is not painted yet); after timeout the last one taken, which
-    the checks then find wanting."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
-        img = ui.shot()
-        if (all(pictures.crop(img, r) != pictures.crop(before, r) for r in changes)
-                and last is not None and pictures.masked(img, [LAMP]) == pictures.masked(last, [LAMP])
-                and img.data != img.data[:3] * (img.width * img.height)) or time.monotonic() > deadline:
-            return img
-        last = img
-        time.sleep(0.1)
+    before's and the window has finished painting (outside the lamp)."""
+    pictures.wait_changed(ui.shot, before, changes, timeout=timeout)
+    return pictures.wait_stable(ui.shot, timeout=timeout, ignore=[LAMP])
 
 
 def walk_through(ui):
@@ -245,7 +235,7 @@ class KavlinInTheBrowser(unittest.TestCase):
                         # Round every value of the interval a few times.
                         time.sleep(3)
                         pictures.save_png(ui.stop(), shot)
-                    s["console"] = ui.page.console()
+                    s["errors"] = ui.page.errors()
             faces = os.path.join(tmp, "fonts.conf")
             with open(faces, "w", encoding="utf-8") as f:
                 f.write(OTHER_FACES)
@@ -273,8 +263,7 @@ class KavlinInTheBrowser(unittest.TestCase):
                 self.assertEqual(s["pixel_ratio"], 1)
                 self.assertEqual(s["canvas_rect"], ((VIEWPORT[0] - w) // 2, (VIEWPORT[1] - h) // 2, w, h))
                 self.assertEqual(s["canvas_pixels"], CLIENT_SIZE)
-                severe = [m for level, m in s["console"] if level == "SEVERE" and "favicon.ico" not in m]
-                self.assertEqual(severe, [])
+                self.assertEqual(s["errors"], [])
 
     def test_pixels_equal_the_linux_window(self):
         for language, s in self.web.items():
