@@ -52,24 +52,26 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
         apt-get -o DPkg::Lock::Timeout=900 update -qq
     fi
-    local dsc
-    dsc=$(find "$work" -maxdepth 1 -name "qt6-base_${qt_version#*:}.dsc" 2>/dev/null | head -n1)
-    if [[ -z $dsc ]]; then
+    local dsc=$work/qt6-base_${qt_version#*:}.dsc
+    if [[ ! -f $dsc ]]; then
         rm -rf "$work"
         mkdir -p "$work"
         (cd "$work" && apt-get source --download-only -qq "qt6-base=$qt_version" >/dev/null 2>&1) \
             || (cd "$work" && apt-get source --download-only "qt6-base=$qt_version")
-        dsc=$(find "$work" -maxdepth 1 -name 'qt6-base_*.dsc' | head -n1)
     fi
-    # The patches the tree has: none is an empty record.
+    # What the unpacked tree was patched with: nothing is an empty record.
     local want=""
-    ((${#qt_patches[@]})) && want=$(cat "${qt_patches[@]}" | sha256sum | cut -c1-64)
-    qt_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    if ((${#qt_patches[@]})); then
+        want=$(cat "${qt_patches[@]}" | sha256sum | cut -c1-64)
+    fi
+    qt_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
     if [[ ! -f $work/source-ready || $(cat "$work/source-ready") != "$want" || ! -d $qt_src ]]; then
-        [[ -n $qt_src ]] && rm -rf "$qt_src"
+        if [[ -n $qt_src ]]; then
+            rm -rf "$qt_src"
+        fi
         rm -f "$work/source-ready"
         (cd "$work" && dpkg-source --no-check -x "$(basename "$dsc")" >/dev/null)
-        qt_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+        qt_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*')
         local p
         for p in "${qt_patches[@]}"; do
             log "Applying $(basename "$p") to Qt's source"
