@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "Kavlin.h"
 #include "Pictures.h"
+#include "QtTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Fusion"));
 #endif
     TApplication app(argc, argv);
+    InstallQtTexts(app);
     TApplication::setApplicationName(QStringLiteral("Kavlin"));
     TApplication::setDesktopFileName(QStringLiteral("kavlin"));
     TApplication::setWindowIcon(Picture(QStringLiteral("kavlin")));

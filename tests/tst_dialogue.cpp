@@ -1,6 +1,7 @@
 // The dialogue without a window: sequences of the user's actions, what each
 // changes, and undo and redo.
 #include "Dialogue.h"
+#include "LocaleText.h"
 #include "NumText.h"
 
 #include <QTest>
@@ -9,12 +10,6 @@
 using namespace Kavlin;
 
 namespace {
-
-// Texts are written with a comma and follow the locale.
-QString loc(QString text)
-{
-    return text.replace(u',', DecimalSeparator());
-}
 
 // 'w' walk, 'b' bus, 'q' switch the question, 'f'/'F' a₂ от up/down,
 // 't'/'T' a₂ до up/down, 'z' undo, 'y' redo. Returns the last change.

@@ -2,8 +2,10 @@
 // the answers, the question boxes' emphasis and the lamp.
 #include "FormLayout.h"
 #include "FormProbe.h"
+#include "LocaleText.h"
 #include "NumText.h"
 #include "PictureBox.h"
+#include "QtTexts.h"
 #include "Question.h"
 #include "RichEdit.h"
 
@@ -12,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,22 +25,19 @@
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <cmath>
 
 using namespace Kavlin;
-
-// Expected texts are written with a comma and follow the locale.
-static QString loc(QString text)
-{
-    return text.replace(u',', DecimalSeparator());
-}
 
 class TestForm : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -54,6 +54,10 @@ private slots:
     void focusVisible();
     void readerTree();
     void darkPalette();
+    void groundsStayLight_data();
+    void groundsStayLight();
+    void qtTextsInRussian_data();
+    void qtTextsInRussian();
     void hints_data();
     void hints();
     void startTexts();
@@ -70,7 +74,10 @@ private slots:
     void answers();
     void firstAnswerCases();
     void singlePointStays();
-    void buttonsDisabledDuringHandler();
+    void focusStaysPut_data();
+    void focusStaysPut();
+    void oneChangePerComposition_data();
+    void oneChangePerComposition();
     void switchByImageOrButton();
     void doubleClickSwitchesOnce_data();
     void doubleClickSwitchesOnce();
@@ -104,6 +111,11 @@ private:
     void activate();
     std::unique_ptr<TForm1> form;
 };
+
+void TestForm::initTestCase()
+{
+    QVERIFY(InstallQtTexts(*qApp)); // as the program does at start
+}
 
 void TestForm::init()
 {
@@ -500,6 +512,117 @@ void TestForm::darkPalette()
         noWindowColour(QRect(label->mapTo(form.get(), QPoint()), label->size()) & form->rect(), label->objectName());
 }
 
+namespace {
+// WCAG's relative luminance and contrast ratio.
+double Luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void TestForm::groundsStayLight_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    // A desktop's dark scheme: light, midlight, dark and mid derived from
+    // the button colour, as a platform theme does.
+    const auto scheme = [](QColor window, QColor ink, QColor base, QColor button) {
+        QPalette p(button, window);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(role, ink);
+        p.setColor(QPalette::Base, base);
+        return p;
+    };
+    QTest::newRow("Fusion dark") << scheme(QColor(53, 53, 53), Qt::white, QColor(42, 42, 42), QColor(53, 53, 53));
+    QTest::newRow("Breeze Dark") << scheme(QColor(32, 35, 38), QColor(252, 252, 252), QColor(20, 22, 24),
+                                           QColor(41, 44, 48));
+    QTest::newRow("white on black") << scheme(Qt::black, Qt::white, Qt::black, Qt::black);
+}
+
+void TestForm::groundsStayLight()
+{
+    // On a dark desktop the question keeps the light ground its fixed
+    // colours were chosen for, and the graphs not yet drawn look as on a
+    // light one; the rest of the window follows the palette.
+    QFETCH(QPalette, palette);
+    const QPalette old = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+    // The question panel's ground and everything on it but the buttons,
+    // and the two graphs' frames.
+    const auto grounds = [](TForm1 &f) {
+        play(f, "bq"); // the time question at [0; 1]: numbers in both boxes
+        QTest::mouseMove(&f, QPoint(1, 1));
+        // as the window shows them, each on whatever lies under it
+        const auto shown = [&f](QWidget *w, const QRect &r) {
+            return f.grab(QRect(w->mapTo(&f, r.topLeft()), r.size())).toImage();
+        };
+        return QList<QImage>{shown(f.QPanel, QRect(2, 2, 810, 126)), shown(f.UtilLeft, f.UtilLeft->rect()),
+                             shown(f.UtilRight, f.UtilRight->rect())};
+    };
+    const QList<QImage> light = grounds(*form);
+
+    QApplication::setPalette(palette);
+    auto dark = std::make_unique<TForm1>();
+    dark->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dark.get()));
+    const QList<QImage> got = grounds(*dark);
+    const char *what[] = {"question", "left graph", "right graph"};
+    for (int k = 0; k < 3; ++k)
+        QVERIFY2(got[k] == light[k], what[k]);
+    QCOMPARE(dark->grab(QRect(0, 0, 4, 4)).toImage().pixelColor(2, 2), palette.color(QPalette::Button));
+
+    // Every run of the question against its own ground. The heading
+    // "Вопрос:" keeps its fixed fuchsia, 1.9:1 even on a light ground.
+    for (RichEdit *box : {dark->QDescr, dark->QQuest}) {
+        const QColor ground = box->palette().color(QPalette::Base);
+        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment run = it.fragment();
+                const QTextCharFormat f = run.charFormat();
+                const QColor ink = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
+                                                                               : box->palette().color(QPalette::Text);
+                const QByteArray where = QStringLiteral("%1 '%2': %3:1")
+                                             .arg(box->objectName(), run.text())
+                                             .arg(Contrast(ink, ground), 0, 'f', 2)
+                                             .toUtf8();
+                const bool heading = box == dark->QQuest && run.position() == QuestTitleRun.Start
+                    && run.length() == QuestTitleRun.Length && ink == QColor(Qt::magenta);
+                QVERIFY2(heading || Contrast(ink, ground) >= 4.5, where);
+            }
+    }
+}
+
+void TestForm::qtTextsInRussian_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a₂ от") << "Afrom";
+    QTest::newRow("a₂ до") << "Ato";
+    QTest::newRow("question line") << "QQuest";
+    QTest::newRow("description") << "QDescr";
+}
+
+void TestForm::qtTextsInRussian()
+{
+    // The menu a right click opens speaks Russian, as the window does.
+    QFETCH(QString, name);
+    auto *w = form->findChild<QWidget *>(name);
+    auto *line = qobject_cast<QLineEdit *>(w);
+    auto *box = qobject_cast<QTextEdit *>(w);
+    QVERIFY(line || box);
+    const std::unique_ptr<QMenu> menu(line ? line->createStandardContextMenu() : box->createStandardContextMenu());
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator() && a->isVisible())
+            items << a->text().remove(u'&').section(u'\t', 0, 0);
+    QVERIFY2(items.contains(QStringLiteral("Копировать")) && items.contains(QStringLiteral("Выделить всё")),
+             qPrintable(items.join(u", ")));
+}
+
 void TestForm::hints_data()
 {
     QTest::addColumn<QString>("name");
@@ -720,9 +843,8 @@ void TestForm::arrowKeys()
     for (int k = 0; k < presses; ++k)
         QTest::keyClick(e, Qt::Key(key));
     QCOMPARE(form->Afrom->text() + u';' + form->Ato->text(), loc(interval));
-    // Through the arrows themselves: their position moves as with a click.
+    // Through the arrows themselves, as a click.
     QCOMPARE(clicks.count(), presses);
-    QCOMPARE(arrows->Position(), key == Qt::Key_Up ? presses : -presses);
     QCOMPARE(QApplication::focusWidget(), e);
 
     // A click on the arrow gives what the key gave; the keys do nothing
@@ -799,18 +921,108 @@ void TestForm::singlePointStays()
     }
 }
 
-void TestForm::buttonsDisabledDuringHandler()
+void TestForm::focusStaysPut_data()
 {
-    QList<bool> seen;
-    connect(form->QQuest, &QTextEdit::textChanged, this, [&] {
-        seen << (form->QButton1->isEnabled() || form->QButton2->isEnabled() || form->QButton3->isEnabled());
-    });
-    answer("w");
-    form->QButton3->click();
-    QTest::mouseClick(form->QImage, Qt::LeftButton);
-    QVERIFY(!seen.isEmpty());
-    QVERIFY(!seen.contains(true));
-    QVERIFY(form->QButton1->isEnabled() && form->QButton2->isEnabled() && form->QButton3->isEnabled());
+    QTest::addColumn<QString>("focus");
+    // keys on the focused control: 'w'/'b'/'s' space on the answer's or
+    // the animation's button, 'q' Ctrl+D, 'z' Ctrl+Z, 'y' Ctrl+Y
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<bool>("drawing");
+    QTest::addColumn<bool>("changes"); // whether the dialogue ends elsewhere
+    QTest::newRow("walk on walk") << "QButton1"
+                                  << "w" << false << true;
+    QTest::newRow("bus on bus while drawing") << "QButton2"
+                                              << "b" << true << true;
+    QTest::newRow("switch on walk") << "QButton1"
+                                    << "q" << false << true;
+    QTest::newRow("undo and redo on bus") << "QButton2"
+                                          << "zy" << false << false;
+    QTest::newRow("undo and redo on bus while drawing") << "QButton2"
+                                                        << "zy" << true << false;
+    QTest::newRow("start and stop on Рисовать") << "StartStopButton"
+                                                << "ss" << false << false;
+    QTest::newRow("switch, undo and redo in a₂ от") << "Afrom"
+                                                    << "qzy" << false << true;
+}
+
+void TestForm::focusStaysPut()
+{
+    // An answer, a switch, undo, redo or the animation's button leave the
+    // focus where it is, without a single focus event: a screen reader
+    // says nothing of the buttons and stays on the one pressed.
+    QFETCH(QString, focus);
+    QFETCH(QString, actions);
+    QFETCH(bool, drawing);
+    QFETCH(bool, changes);
+    activate();
+    QTest::mouseClick(form->QButton2, Qt::LeftButton); // something to undo
+    if (drawing)
+        form->StartStopButtonClick();
+    auto *w = form->findChild<QWidget *>(focus);
+    w->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w);
+
+    struct FocusEvents : QObject
+    {
+        QStringList seen;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+                seen << o->objectName() + (e->type() == QEvent::FocusIn ? u'+' : u'-');
+            return false;
+        }
+    } events;
+    qApp->installEventFilter(&events);
+    const auto remove = qScopeGuard([&] { qApp->removeEventFilter(&events); });
+    const QStringList before = visibleState(*form);
+    for (const QChar c : actions) {
+        if (c == u'q')
+            QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier);
+        else if (c == u'z' || c == u'y')
+            play(*form, c);
+        else
+            QTest::keyClick(w, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), w);
+    }
+    QCOMPARE(events.seen, QStringList());
+    // The keys did what they do.
+    QCOMPARE(visibleState(*form) != before, changes);
+    QCOMPARE(FormProbe(*form).Drawing(), drawing);
+}
+
+void TestForm::oneChangePerComposition_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QChar>("action");
+    QTest::newRow("walk") << "" << QChar(u'w');
+    QTest::newRow("bus at [0; 1]") << "b" << QChar(u'b');
+    QTest::newRow("switch") << "b" << QChar(u'q');
+    QTest::newRow("arrow") << "" << QChar(u'f');
+    QTest::newRow("undo") << "bw" << QChar(u'z');
+    QTest::newRow("redo") << "bwz" << QChar(u'y');
+}
+
+void TestForm::oneChangePerComposition()
+{
+    // A new question replaces each box's text in one change of its document
+    // (each change is one text event for a screen reader), and the answer
+    // buttons describe the new question to a reader.
+    QFETCH(QString, before);
+    QFETCH(QChar, action);
+    activate();
+    play(*form, before);
+    QSignalSpy descr(form->QDescr->document(), &QTextDocument::contentsChange);
+    QSignalSpy quest(form->QQuest->document(), &QTextDocument::contentsChange);
+    play(*form, QString(action));
+    for (const auto &[spy, box] : {std::pair(&descr, form->QDescr), std::pair(&quest, form->QQuest)}) {
+        QCOMPARE(spy->count(), 1);
+        // the whole text, from its start
+        QCOMPARE(spy->first().at(0).toInt(), 0);
+        QCOMPARE(spy->first().at(2).toInt(), box->document()->characterCount());
+    }
+    const QString question = form->QDescr->Text().replace(u'\r', u' ') + u'\n' + form->QQuest->Text();
+    for (QPushButton *answer : {form->QButton1, form->QButton2})
+        QCOMPARE(QAccessible::queryAccessibleInterface(answer)->text(QAccessible::Description), question);
 }
 
 void TestForm::switchByImageOrButton()
@@ -870,6 +1082,9 @@ void TestForm::undoRedo_data()
                                                             << "";
     QTest::newRow("an answer that keeps a point is no step") << "bbbbbbwfwz"
                                                              << "bbbbbbw";
+    // The arrows keep no count of their own that undo would have to reset.
+    QTest::newRow("1020 presses up, each taken back, then one more")
+        << (QString(20, u'f') + QString(20, u'z')).repeated(51) + u'f' << "f";
 }
 
 void TestForm::undoRedo()

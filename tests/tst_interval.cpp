@@ -1,6 +1,7 @@
 // The parameter interval as a value: arrow presses, answers' halves and the
 // precision figure, in the locale's number texts.
 #include "Interval.h"
+#include "LocaleText.h"
 #include "NumText.h"
 #include "Question.h"
 
@@ -13,12 +14,6 @@ using TBound = TInterval::TBound;
 using TArrow = TInterval::TArrow;
 Q_DECLARE_METATYPE(TBound)
 Q_DECLARE_METATYPE(TArrow)
-
-// Texts are written with a comma and follow the locale.
-static QString loc(QString text)
-{
-    return text.replace(u',', DecimalSeparator());
-}
 
 static TInterval from(const QString &lower, const QString &upper)
 {

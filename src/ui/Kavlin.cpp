@@ -11,11 +11,13 @@
 #include "Readers.h"
 #include "RichEdit.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <tuple>
 
 using namespace Kavlin;
@@ -118,6 +120,7 @@ void TForm1::CreateControls()
     CreateInterval();
     CreateGraphs();
     CreateQuestionPanel();
+    KeepLightGrounds();
     ConnectControls();
     CreateReaderView();
 }
@@ -178,6 +181,11 @@ void TForm1::CreateRows()
     ImageLamp = Place<TLamp>(Client, FormLayout::ImageLamp);
     UtilLeft = LoweredPanel(Client, FormLayout::UtilLeft);
     UtilRight = LoweredPanel(Client, FormLayout::UtilRight);
+    // A graph not yet drawn shows its panel's own face.
+    for (QFrame *graph : {UtilLeft, UtilRight}) {
+        graph->setBackgroundRole(QPalette::Button);
+        graph->setAutoFillBackground(true);
+    }
 }
 
 void TForm1::CreateFormula()
@@ -270,18 +278,15 @@ void TForm1::CreateQuestionPanel()
     QButton3->setFocusPolicy(Qt::NoFocus);
     Bevel1 = Place<BevelLine>(QPanel, FormLayout::Bevel1);
 
-    const auto richEdit = [this](const FormLayout::TPlace &place, const QColor &color) {
+    const auto richEdit = [this](const FormLayout::TPlace &place) {
         auto *e = Place<RichEdit>(QPanel, place);
         e->setFont(FormFont(QStringLiteral("Arial"), 15));
-        QPalette pal = e->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::Midlight));
-        pal.setColor(QPalette::Text, color);
-        e->setPalette(pal);
         e->SetText(QStringLiteral("RichEdit1"));
+        e->ShowComposition();
         return e;
     };
-    QQuest = richEdit(FormLayout::QQuest, QColor(128, 0, 128));
-    QDescr = richEdit(FormLayout::QDescr, QColor(0, 0, 128));
+    QQuest = richEdit(FormLayout::QQuest);
+    QDescr = richEdit(FormLayout::QDescr);
     SetReaderName(QQuest, QStringLiteral("Вопрос"));
     SetReaderName(QDescr, QStringLiteral("Описание"));
 
@@ -293,6 +298,45 @@ void TForm1::CreateQuestionPanel()
     StartStopButton->Spacing = 0;
     StartStopButton->setToolTip(QStringLiteral("Включить/выключить анимацию графиков"));
     StartStopButton->setLayoutDirection(Qt::LeftToRight);
+}
+
+namespace {
+
+// A palette whose text is lighter than its window.
+bool IsDark(const QPalette &p)
+{
+    return p.color(QPalette::WindowText).lightness() > p.color(QPalette::Window).lightness();
+}
+
+} // namespace
+
+void TForm1::KeepLightGrounds()
+{
+    // The question's fixed navy, purple, blue and fuchsia were chosen for a
+    // light ground, and the graphs are white: the question panel's ground
+    // and the graphs' frames keep a light palette's colours on any desktop,
+    // the system's own where it is light, the style's standard light one
+    // where it is dark. The rest of the window follows the palette.
+    QPalette light = IsDark(palette()) ? style()->standardPalette() : palette();
+    // Every colour set here, so that none follows a later change of the
+    // window's palette; changeEvent decides afresh instead.
+    light.setResolveMask(QPalette::ResolveMask(~0ULL));
+    for (QWidget *ground : std::initializer_list<QWidget *>{QShape, Bevel1, UtilLeft, UtilRight})
+        ground->setPalette(light);
+    for (const auto &[box, color] : {std::pair(QDescr, QColor(0, 0, 128)), std::pair(QQuest, QColor(128, 0, 128))}) {
+        QPalette pal = light;
+        pal.setColor(QPalette::Base, light.color(QPalette::Midlight));
+        pal.setColor(QPalette::Text, color);
+        box->setPalette(pal);
+    }
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    // (QDescr is the last of the grounds to be made.)
+    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && QDescr)
+        KeepLightGrounds();
+    QWidget::changeEvent(event);
 }
 
 void TForm1::ConnectControls()
@@ -412,6 +456,13 @@ void TForm1::ShowQuestion()
     }
     QDescr->FitLines();
     QQuest->FitLines();
+    QDescr->ShowComposition();
+    QQuest->ShowComposition();
+    // A reader on an answer button hears the new question there, as the
+    // button's description, without leaving it.
+    const QString question = QDescr->Text().replace(u'\r', u' ') + u'\n' + QQuest->Text();
+    for (QWidget *answer : {static_cast<QWidget *>(QButton1), static_cast<QWidget *>(QButton2)})
+        SetReaderDescription(answer, question);
 }
 
 void TForm1::UpDownAfromClick(TUDBtnType Button)
@@ -453,14 +504,10 @@ void TForm1::Apply(const TDialogueChange &change)
 {
     if (!change.Changed)
         return;
+    // The buttons stay enabled throughout: nothing can press them while the
+    // handler runs, and disabling the focused one would move the focus on
+    // and back, which a screen reader announces as three buttons.
     const bool wasDrawing = Drawing && change.Answer;
-    // Disabling the focused button passes the focus on; it comes back after.
-    QWidget *const focused = focusWidget();
-    if (change.Answer) {
-        QButton1->setEnabled(false);
-        QButton2->setEnabled(false);
-        QButton3->setEnabled(false);
-    }
     if (wasDrawing)
         StopAnimation();
     ShowInterval();
@@ -469,26 +516,15 @@ void TForm1::Apply(const TDialogueChange &change)
     AreaDirty = true;
     if (wasDrawing)
         StartAnimation();
-    if (change.Answer) {
-        QButton1->setEnabled(true);
-        QButton2->setEnabled(true);
-        QButton3->setEnabled(true);
-        if (focused && focused->isEnabled())
-            focused->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void TForm1::StartStopButtonClick()
 {
-    const bool hadFocus = StartStopButton->hasFocus();
-    StartStopButton->setEnabled(false);
+    // Enabled throughout, as the answers' buttons are.
     if (Drawing)
         StopAnimation();
     else
         StartAnimation();
-    StartStopButton->setEnabled(true);
-    if (hadFocus)
-        StartStopButton->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::StopAnimation()

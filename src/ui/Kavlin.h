@@ -76,7 +76,7 @@ public:
     // Bottom row.
     QFrame *QPanel; // the question panel
     ShapeBox *QShape; // its background
-    RichEdit *QDescr; // the question's description
+    RichEdit *QDescr = nullptr; // the question's description
     BevelLine *Bevel1; // the rule under the description
     RichEdit *QQuest; // the question line
     PictureBox *QImage; // switch the question (picture)
@@ -95,6 +95,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormCreate();
@@ -112,6 +113,7 @@ private:
     void ConnectControls();
     void CreateReaderView();
     void CreateKeys();
+    void KeepLightGrounds();
     void PlaceFormulaGlyphs();
     void RebuildArea();
     // What the dialogue holds, in the controls: the interval's edits, the

@@ -358,6 +358,12 @@ void SetReaderName(QWidget *control, const QString &name)
     control->setAccessibleName(name);
 }
 
+void SetReaderDescription(QWidget *control, const QString &description)
+{
+    if (control->accessibleDescription() != description)
+        control->setAccessibleDescription(description);
+}
+
 void ShowAsGraphicToReaders(QWidget *control)
 {
     control->setProperty(ReaderProperty, int(QAccessible::Graphic));
@@ -370,6 +376,7 @@ void ShowToReaders(QWidget *) {}
 void HideFromReaders(QWidget *) {}
 void PassThroughForReaders(QWidget *) {}
 void SetReaderName(QWidget *, const QString &) {}
+void SetReaderDescription(QWidget *, const QString &) {}
 void ShowAsGraphicToReaders(QWidget *) {}
 // clang-format on
 

@@ -14,5 +14,8 @@ void HideFromReaders(QWidget *control);
 void PassThroughForReaders(QWidget *control);
 // The name a reader gives a control.
 void SetReaderName(QWidget *control, const QString &name);
+// What a reader says of a control after its name; a change is announced
+// where the control has the focus.
+void SetReaderDescription(QWidget *control, const QString &description);
 // A picture that carries information, such as a graph.
 void ShowAsGraphicToReaders(QWidget *control);

@@ -3,6 +3,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 RichEdit::RichEdit(QWidget *parent)
     : QTextEdit(parent)
-    , FSelection(document())
+    , FSelection(&FComposition)
 {
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
@@ -23,6 +24,11 @@ RichEdit::RichEdit(QWidget *parent)
     // Read-only: the window's own Ctrl+Z takes back answers, and the text's
     // emphasis need not be recorded.
     document()->setUndoRedoEnabled(false);
+    // The composition is laid out as the box lays out its text, so that
+    // FitLines measures the lines the box will show.
+    FComposition.setUndoRedoEnabled(false);
+    FComposition.setDocumentMargin(0);
+    FComposition.documentLayout()->setPaintDevice(viewport());
     setFocusPolicy(Qt::ClickFocus);
     // A click gives the box the focus; the text cursor shows where it is,
     // and the keys move it and select text to copy, as in any read-only text.
@@ -33,15 +39,21 @@ void RichEdit::SetText(const QString &text)
 {
     QString plain = text;
     plain.replace(u'\r', u'\n');
-    // QTextEdit gives the new text the format under the box's own cursor,
-    // which a click or a selection may have left on emphasis: the whole
-    // text is set back to the box's own font and colour.
-    setPlainText(plain);
+    FComposition.setPlainText(plain);
+    FSelection = QTextCursor(&FComposition);
+}
+
+void RichEdit::ShowComposition()
+{
+    // One edit: the box's old text goes and the composition comes in a
+    // single change of the document. Every character brings its own format,
+    // so nothing the user clicked or selected before carries over.
     QTextCursor all(document());
+    all.beginEditBlock();
     all.select(QTextCursor::Document);
-    all.setCharFormat(QTextCharFormat());
     all.setBlockCharFormat(QTextCharFormat());
-    FSelection = QTextCursor(document());
+    all.insertFragment(QTextDocumentFragment(&FComposition));
+    all.endEditBlock();
 }
 
 QString RichEdit::Text() const
@@ -81,10 +93,11 @@ void RichEdit::SetSelStyle(int styles)
 
 void RichEdit::FitLines()
 {
-    // The box's width holds from its creation on; the viewport learns it
-    // only when the box is first shown, so the layout is told it here (only
+    // The composition has the box's font, wrapping and width (told only
     // when it differs: a new width lays the whole text out again).
-    QTextDocument *doc = document();
+    QTextDocument *doc = &FComposition;
+    doc->setDefaultFont(font());
+    doc->setDefaultTextOption(document()->defaultTextOption());
     const int width = contentsRect().width();
     if (doc->textWidth() != width)
         doc->setTextWidth(width);

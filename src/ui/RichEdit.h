@@ -3,6 +3,7 @@
 // positions of the text and of the selection address the same characters.
 #pragma once
 
+#include <QTextDocument>
 #include <QTextEdit>
 
 class RichEdit : public QTextEdit
@@ -13,9 +14,14 @@ public:
 
     enum FontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
-    // Replacing the text drops every emphasis: the whole text takes the
-    // control's own font and colour.
+    // The text and its emphasis are composed out of sight, then shown at
+    // once: the box's text changes in one replacement, which a screen reader
+    // hears once, not once for every emphasis.
+    //
+    // Starts a new composition of the given text; every emphasis is
+    // dropped: the whole text takes the control's own font and colour.
     void SetText(const QString &text);
+    // The text shown.
     QString Text() const;
 
     void Select(int start, int length);
@@ -29,11 +35,15 @@ public:
     // the emphasis is in place, since bold text is wider.
     void FitLines();
 
+    // Shows the composition in place of the text shown.
+    void ShowComposition();
+
     // Letter spacing, in percent of the normal, of the closest setting
     // FitLines uses, and the step it tries them in.
     static constexpr double TightestSpacing = 95;
     static constexpr double SpacingStep = 0.25;
 
 private:
+    QTextDocument FComposition;
     QTextCursor FSelection;
 };

@@ -25,18 +25,14 @@ UpDown::UpDown(QWidget *parent)
 
 void UpDown::PressNext()
 {
-    if (!isEnabled() || FPosition >= Max)
-        return;
-    ++FPosition;
-    emit Click(btNext);
+    if (isEnabled())
+        emit Click(btNext);
 }
 
 void UpDown::PressPrev()
 {
-    if (!isEnabled() || FPosition <= Min)
-        return;
-    --FPosition;
-    emit Click(btPrev);
+    if (isEnabled())
+        emit Click(btPrev);
 }
 
 void UpDown::resizeEvent(QResizeEvent *)

@@ -1,6 +1,6 @@
-// Up-down arrows with a position of their own (-1000 ... 1000, starting at 0).
-// A click is raised only when an arrow actually moves the position, so an
-// arrow pressed at the end of the range raises nothing.
+// Up-down arrows: each press of an arrow raises a click; what it moves, and
+// how far, is the handler's to decide. They keep no position of their own,
+// so they work after any number of presses.
 #pragma once
 
 #include <QWidget>
@@ -14,10 +14,6 @@ class UpDown : public QWidget
     Q_OBJECT
 public:
     explicit UpDown(QWidget *parent = nullptr);
-
-    int Position() const { return FPosition; }
-    static constexpr int Min = -1000;
-    static constexpr int Max = 1000;
 
     // The arrows as a user presses them.
     void PressNext();
@@ -39,5 +35,4 @@ protected:
 private:
     QToolButton *FNext;
     QToolButton *FPrev;
-    int FPosition = 0;
 };

@@ -82,6 +82,7 @@ class Package(unittest.TestCase):
                    for d in self.field("Depends").split(",")}
         self.assertIn("fonts-liberation", depends)
         self.assertIn("libqt6svg6", depends, "the SVG icon engine is a plugin shlibdeps cannot see")
+        self.assertIn("qt6-translations-l10n", depends, "Qt's own texts in Russian")
         # Computed from the binary: versioned, and the libraries it links.
         for lib in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
             self.assertIn(lib, depends)
@@ -102,7 +103,10 @@ class Package(unittest.TestCase):
     def test_metainfo_and_desktop_entry_validate(self):
         metainfo = os.path.join(self.root, "usr/share/metainfo", f"{self.app_id}.metainfo.xml")
         desktop = os.path.join(self.root, "usr/share/applications/kavlin.desktop")
-        r = run("appstreamcli", "validate", "--no-net", "--strict", metainfo)
+        # As built by default there is no address to reach: validated as
+        # a software centre would, network checks included.
+        homepage = cmake_cache(self.build, "KAVLIN_HOMEPAGE")
+        r = run("appstreamcli", "validate", "--strict", *(["--no-net"] if homepage else []), metainfo)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertNotRegex(r.stdout, r"(?m)^[EWI]: ", "issues beyond pedantic ones")
         r = run("desktop-file-validate", desktop)
@@ -115,7 +119,10 @@ class Package(unittest.TestCase):
             langs = {e.get(XML_LANG) for e in component.findall(tag)}
             self.assertEqual(langs, {None, "ru"}, tag)
         self.assertEqual(component.findtext("launchable[@type='desktop-id']"), "kavlin.desktop")
-        self.assertTrue(component.findtext("screenshots/screenshot[@type='default']/image"))
+        # A home page and a screenshot only where there is a home page.
+        self.assertEqual(component.findtext("url[@type='homepage']"), homepage or None)
+        self.assertEqual(component.findtext("screenshots/screenshot[@type='default']/image"),
+                         f"{homepage}/docs/kavlin.png" if homepage else None)
         self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
         self.assertEqual(component.findtext("provides/binary"), "kavlin")
 
