@@ -9,6 +9,8 @@ xvfb, xdotool, x11-apps (xwd), netpbm (xwdtopnm), dbus, at-spi2-core.
 - pictures: screenshots, exact pixels, PNG files
 - kavlin:   Kavlin's window in numbers (title, places of its controls) and
             its launcher
+- readers:  the program as a screen reader meets it (AT-SPI): its objects
+            and the events it raises
 - runner:   the one way a test file is run from the command line
 
 Typical use::

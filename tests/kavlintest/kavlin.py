@@ -135,12 +135,13 @@ def program_env(locale, extra_env=None, base=None):
     return env
 
 
-def launch(display, binary, locale, extra_env=None, prefix=(), cwd=None):
+def launch(display, binary, locale, extra_env=None, prefix=(), cwd=None, args=()):
     """Start Kavlin on the display in `locale`; a display.Program.
 
     prefix, e.g. ("strace", "-f", "-o", "log", "--"), runs binary under
-    another program; the process returned is then that program's."""
-    return display.start([*prefix, binary], program_env(locale, extra_env), cwd)
+    another program; the process returned is then that program's.  args go
+    to the program (Qt's own, such as "-style", "Fusion")."""
+    return display.start([*prefix, binary, *args], program_env(locale, extra_env), cwd)
 
 
 def main_window(display, program, timeout=20.0):

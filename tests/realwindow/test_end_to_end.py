@@ -15,17 +15,16 @@ an answer given while it runs, the animation stopped, and the window
 manager's close ending the program with code 0.
 """
 
-import os
 import re
 import sys
 import time
 import unittest
-import warnings
 
 from kavlintest import kavlin, pictures, runner
 from kavlintest.display import Buses, Display
 from kavlintest.kavlin import (AFROM_DOWN, AFROM_UP, ATO_DOWN, ATO_UP, PICTURE,
                                START_STOP, SWAP, TITLE, WALK)
+from kavlintest.readers import import_pyatspi, walk_tree
 from kavlintest.window import park_pointer
 
 GRAPHS = {"left": kavlin.LEFT_GRAPH, "right": kavlin.RIGHT_GRAPH}
@@ -67,34 +66,6 @@ READER_TREE = (
 QUESTION = re.compile(r" Вопрос: Что Вы выберите, если известно, что автобус "
                       r"отменяют в (\S+) случаях из 100\?")
 WALK_TIME = re.compile(r"это займёт (\S+) минут")
-
-
-def import_pyatspi():
-    """pyatspi, imported once the private buses are in the environment: the
-    library connects to the accessibility bus it finds at first use."""
-    # Debian's pyatspi warns about its own import machinery and about the
-    # deprecated accessors it calls: noise, not findings.
-    warnings.filterwarnings("ignore", category=ImportWarning)
-    warnings.filterwarnings("ignore", category=DeprecationWarning)
-    import pyatspi
-    return pyatspi
-
-
-def walk_tree(acc, parent_name=""):
-    """(role, name, accessible, parent's name) for acc and all below it.
-    A node that goes away while being read is skipped."""
-    try:
-        role, name, n = acc.getRoleName(), acc.name, acc.childCount
-    except Exception:
-        return
-    yield role, name, acc, parent_name
-    for i in range(n):
-        try:
-            child = acc.getChildAtIndex(i)
-        except Exception:
-            continue
-        if child is not None:
-            yield from walk_tree(child, name)
 
 
 def enabled_word(flags):
@@ -418,10 +389,8 @@ class EndToEndTest(unittest.TestCase):
         cls.display = Display().__enter__()
         try:
             cls.buses = Buses(cls.display).__enter__()
-            # libatspi reads these at first use; no cache, so that every
-            # read asks the program.
+            # libatspi reads these at first use.
             cls.buses.use_in_this_process()
-            os.environ["ATSPI_NO_CACHE"] = "1"
             cls.pyatspi = import_pyatspi()
         except BaseException:
             cls.tearDownClass()

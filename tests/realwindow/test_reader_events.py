@@ -1,0 +1,167 @@
+"""What a screen reader hears while a keyboard user answers.
+
+Usage: PYTHONPATH=tests /usr/bin/python3 test_reader_events.py PATH/TO/kavlin
+[unittest options] (or set KAVLIN_BINARY).
+
+One private Xvfb and one private D-Bus session with its accessibility bus
+serve the whole run.  For each of ru_RU.UTF-8 and en_US.UTF-8 the program is
+driven from the keyboard only, and the events it raises are recorded through
+AT-SPI, step by step: an answer, Ctrl+Z, Ctrl+Y and Ctrl+D with the focus on
+"Я сразу пойду пешком"; the animation started with the space bar; an answer
+and Ctrl+Z on "Понадеюсь на автобус" while it runs.
+
+- The focus stays on the button pressed: not one focus event.
+- Each new question replaces each question box's text once: one deletion
+  and one insertion of the whole text, nothing more.
+- Both answer buttons' descriptions change once, to the new question, so a
+  reader on either says it without the user moving; the animation's button
+  changes no text.
+- The context menu of a bound and of the question speaks Russian.
+"""
+
+import sys
+import unittest
+
+from kavlintest import kavlin, runner
+from kavlintest.display import Buses, Display
+from kavlintest.readers import EventLog, find_app, import_pyatspi, walk_tree
+
+WALK_NAME, BUS_NAME = "Я сразу пойду пешком", "Понадеюсь на автобус"
+DRAW = "Рисовать"
+BOXES = ("Описание", "Вопрос")
+FOCUS = ("focus:", "object:state-changed:focused")
+TEXT = ("object:text-changed:insert", "object:text-changed:delete")
+DESCRIPTION = "object:property-change:accessible-description"
+
+# (what, the button with the focus, keys, whether the question changes)
+STEPS = (
+    ("walk", WALK_NAME, "space", True),
+    ("undo", WALK_NAME, "ctrl+z", True),
+    ("redo", WALK_NAME, "ctrl+y", True),
+    ("switch the question", WALK_NAME, "ctrl+d", True),
+    ("start the graphs", DRAW, "space", False),
+    ("bus while drawing", BUS_NAME, "space", True),
+    ("undo while drawing", BUS_NAME, "ctrl+z", True),
+)
+MENU_ITEMS = ("Копировать", "Выделить всё")
+
+
+class ReaderEvents(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = kavlin.binary()
+        cls.slow = 3 if any(s in cls.binary for s in ("tsan", "asan")) else 1
+        cls.display = Display().__enter__()
+        try:
+            cls.buses = Buses(cls.display).__enter__()
+            cls.buses.use_in_this_process()
+            cls.pyatspi = import_pyatspi()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "buses", None) is not None:
+            cls.buses.__exit__(None, None, None)
+            cls.buses = None
+        cls.display.__exit__(None, None, None)
+
+    def run_locale(self, locale):
+        pyatspi = self.pyatspi
+        proc = kavlin.launch(self.display, self.binary, locale,
+                             extra_env=self.buses.program_env())
+        try:
+            win = kavlin.main_window(self.display, proc, timeout=30 * self.slow)
+            app = find_app(pyatspi, proc.pid, kavlin.TITLE, timeout=30 * self.slow)
+            nodes = {(role, name): acc for role, name, acc, _ in walk_tree(app)}
+            boxes = {name: nodes[("text", name)] for name in BOXES}
+            buttons = {name: nodes[("push button", name)] for name in (WALK_NAME, BUS_NAME, DRAW)}
+
+            def text(name):
+                return boxes[name].queryText().getText(0, -1)
+
+            def question():
+                return text("Описание").replace("\n", " ") + "\n" + text("Вопрос")
+
+            def focused():
+                return [n for n, b in buttons.items() if b.getState().contains(pyatspi.STATE_FOCUSED)]
+
+            def focus_on(name):
+                for _ in range(8):
+                    if focused() == [name]:
+                        return
+                    win.key("shift+Tab" if name == BUS_NAME and focused() == [DRAW] else "Tab")
+                    log.pump(0.3 * self.slow)
+                self.fail(f"[{locale}] Tab never reached {name!r}")
+
+            with EventLog(pyatspi, *FOCUS, *TEXT, DESCRIPTION) as log:
+                for what, button, keys, changes in STEPS:
+                    with self.subTest(locale=locale, step=what):
+                        focus_on(button)
+                        log.clear()
+                        before = question()
+                        win.key(keys)
+
+                        def described(events):
+                            return sum(e.type == DESCRIPTION for e in events) >= 2
+
+                        events = log.until(described if changes else (lambda _: False),
+                                           timeout=5 * self.slow, quiet=0.5 * self.slow)
+                        self.assertEqual([e for e in events if e.type in FOCUS], [])
+                        self.assertEqual(focused(), [button])
+                        now = question()
+                        self.assertEqual(now != before, changes)
+                        for name in BOXES:
+                            got = [(e.type.rsplit(":", 1)[1], e.detail1) for e in events
+                                   if e.type in TEXT and e.name == name]
+                            want = [("delete", 0), ("insert", 0)] if changes else []
+                            self.assertEqual(got, want, name)
+                            # Qt sends its line breaks as U+2029 here, as "\n" when read
+                            inserted = [e.data.replace("\u2029", "\n") for e in events
+                                        if e.type == TEXT[0] and e.name == name]
+                            self.assertEqual(inserted, [text(name)] if changes else [], name)
+                        described_now = sorted(e.name for e in events if e.type == DESCRIPTION)
+                        self.assertEqual(described_now, sorted([WALK_NAME, BUS_NAME]) if changes else [])
+                        if button != DRAW:
+                            self.assertEqual(buttons[button].description, now)
+
+            self.context_menus(win, locale)
+            win.close()
+            self.assertEqual(proc.wait_exit(30 * self.slow), 0)
+        except BaseException:
+            sys.stderr.write(f"--- program output ({locale}) ---\n" + proc.output())
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait(10)
+            raise
+
+    def context_menus(self, win, locale):
+        """A right click on a bound and on the question line opens Qt's own
+        menu, in Russian; Escape closes it."""
+        for what, rect in (("a₂ от", kavlin.AFROM), ("question line", kavlin.QUESTION_LINE)):
+            with self.subTest(locale=locale, menu=what), \
+                    EventLog(self.pyatspi, "object:state-changed:showing") as log:
+                x, y, _, h = rect
+                win.click(x + 10, y + h // 2, button=3)
+                events = log.until(lambda es: any(e.role == "popup menu" and e.detail1 for e in es),
+                                   timeout=5 * self.slow, quiet=0.2)
+                menus = [e.source for e in events if e.role == "popup menu" and e.detail1]
+                self.assertTrue(menus, f"no menu opened: {events}")
+                menu = menus[-1]
+                items = [menu.getChildAtIndex(i).name.split("\t")[0] for i in range(menu.childCount)]
+                for item in MENU_ITEMS:
+                    self.assertIn(item, items)
+                win.key("Escape")
+                log.pump(0.3 * self.slow)
+
+    def test_ru_RU(self):
+        self.run_locale("ru_RU.UTF-8")
+
+    def test_en_US(self):
+        self.run_locale("en_US.UTF-8")
+
+
+if __name__ == "__main__":
+    runner.main()
