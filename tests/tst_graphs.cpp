@@ -34,7 +34,9 @@ QImage Composed(const Bitmap &first, const Bitmap &second)
     return out;
 }
 
-QString FirstDifference(const QImage &got, const QImage &want)
+// The first pixel in which two 32-bit pictures differ: in their colour
+// bits, or in whatever bits of the word are asked for.
+QString FirstDifference(const QImage &got, const QImage &want, quint32 bits = 0xFFFFFFu)
 {
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2, not %3x%4")
@@ -42,14 +44,17 @@ QString FirstDifference(const QImage &got, const QImage &want)
             .arg(got.height())
             .arg(want.width())
             .arg(want.height());
-    for (int y = 0; y < want.height(); ++y)
+    for (int y = 0; y < want.height(); ++y) {
+        const auto *g = reinterpret_cast<const quint32 *>(got.constScanLine(y));
+        const auto *w = reinterpret_cast<const quint32 *>(want.constScanLine(y));
         for (int x = 0; x < want.width(); ++x)
-            if (at(got, x, y) != at(want, x, y))
+            if ((g[x] & bits) != (w[x] & bits))
                 return QStringLiteral("(%1,%2) is %3, not %4")
                     .arg(x)
                     .arg(y)
-                    .arg(at(got, x, y), 6, 16)
-                    .arg(at(want, x, y), 6, 16);
+                    .arg(g[x] & bits, 6, 16)
+                    .arg(w[x] & bits, 6, 16);
+    }
     return {};
 }
 
@@ -123,25 +128,6 @@ QImage ReferenceMerge(QImage picture, const Bitmap &first, const Bitmap &second,
         }
     }
     return picture;
-}
-
-// The first word, alpha byte included, in which two pictures differ.
-QString FirstWordDifference(const QImage &got, const QImage &want)
-{
-    if (got.size() != want.size())
-        return QStringLiteral("size %1x%2, not %3x%4")
-            .arg(got.width())
-            .arg(got.height())
-            .arg(want.width())
-            .arg(want.height());
-    for (int y = 0; y < want.height(); ++y) {
-        const auto *g = reinterpret_cast<const quint32 *>(got.constScanLine(y));
-        const auto *w = reinterpret_cast<const quint32 *>(want.constScanLine(y));
-        for (int x = 0; x < want.width(); ++x)
-            if (g[x] != w[x])
-                return QStringLiteral("(%1,%2) is %3, not %4").arg(x).arg(y).arg(g[x], 8, 16).arg(w[x], 8, 16);
-    }
-    return {};
 }
 
 // Words that take every way through a merge: a layer's own transparent
@@ -276,18 +262,19 @@ void TestGraphs::mergePathsAgree()
     if (!HasMergePath(path))
         QSKIP(qPrintable(QStringLiteral("no %1 merge in this build or on this processor").arg(name)));
     const auto others = OtherMergePaths(path);
+    const quint32 wholeWord = 0xFFFFFFFFu; // the same bytes, alpha included
 
     const auto check = [&](const QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &rects,
                            const QString &what) {
         QImage got = picture.copy();
         ComposeLayers(got, first, second, rects, path);
-        QString fault = FirstWordDifference(got, ReferenceMerge(picture.copy(), first, second, rects));
+        QString fault = FirstDifference(got, ReferenceMerge(picture.copy(), first, second, rects), wholeWord);
         if (!fault.isEmpty())
             return QStringLiteral("%1: %2 against the merge word by word: %3").arg(what, name, fault);
         for (const auto &[other, otherName] : others) {
             QImage want = picture.copy();
             ComposeLayers(want, first, second, rects, other);
-            fault = FirstWordDifference(got, want);
+            fault = FirstDifference(got, want, wholeWord);
             if (!fault.isEmpty())
                 return QStringLiteral("%1: %2 against %3: %4").arg(what, name, QLatin1String(otherName), fault);
         }
