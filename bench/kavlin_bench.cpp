@@ -144,6 +144,16 @@ int main(int argc, char **argv)
         ComposeLayers(composed, graphs.CurveLayer(), graphs.LeftMarkLayer());
         Clobber(composed.constBits());
     }};
+    // The same by each merge path this machine has.
+    std::vector<std::pair<const char *, std::unique_ptr<Series>>> pathRuns;
+    QImage pathComposed(graphs.PixelSize(), QImage::Format_RGB32);
+    for (const auto &[path, name] : MergePaths)
+        if (HasMergePath(path))
+            pathRuns.emplace_back(name, std::make_unique<Series>([&, path = path](int) {
+                                      ComposeLayers(pathComposed, graphs.CurveLayer(), graphs.LeftMarkLayer(),
+                                                    {pathComposed.rect()}, path);
+                                      Clobber(pathComposed.constBits());
+                                  }));
     // Fading and the pieces of one step, each on graphs of their own.
     QImage scratchLeft, scratchRight;
     TGraphs scratch(scratchLeft, scratchRight, {400, 320}, 1);
@@ -177,9 +187,11 @@ int main(int argc, char **argv)
         Clobber(&t);
     }};
 
-    Interleave({&floorRuns, &stepRuns, &composeRuns, &fadeRuns, &markerRuns, &pointRuns, &curveRuns, &stepComposeRuns,
-                &numberTextRuns},
-               warmup, n);
+    std::vector<Series *> all = {&floorRuns, &stepRuns,  &composeRuns,     &fadeRuns,      &markerRuns,
+                                 &pointRuns, &curveRuns, &stepComposeRuns, &numberTextRuns};
+    for (const auto &[name, runs] : pathRuns)
+        all.push_back(runs.get());
+    Interleave(all, warmup, n);
     const Stats floor = Summary(floorRuns.Samples), step = Summary(stepRuns.Samples);
     const Stats compose = Summary(composeRuns.Samples), fade = Summary(fadeRuns.Samples);
     const Stats marker = Summary(markerRuns.Samples), point = Summary(pointRuns.Samples);
@@ -194,6 +206,9 @@ int main(int argc, char **argv)
     std::printf("  %-44s (%zu bytes, %.2f GB/s)\n", "", bytes, double(bytes) / (fl * 1e3));
     Row("PaintStep, both merges included", step, floor);
     Row("ComposeLayers, a whole picture", compose, floor);
+    for (const auto &[name, runs] : pathRuns)
+        Row(qPrintable(QStringLiteral("  the same by the %1 path").arg(QLatin1String(name))), Summary(runs->Samples),
+            floor);
     Row("FadeLayer alone", fade, floor);
 
     std::printf("\n  Pieces of one step (count x median):\n");

@@ -1,6 +1,7 @@
 // The graph core on its own, without a thread or a widget: merging only
-// what a step changed gives the pictures a whole merge would, and on a
-// denser screen the graphs are the standard ones, only sharper.
+// what a step changed gives the pictures a whole merge would, every merge
+// path gives the same bytes, and on a denser screen the graphs are the
+// standard ones, only sharper.
 
 #include "Bitmap.h"
 #include "Graph.h"
@@ -33,7 +34,9 @@ QImage Composed(const Bitmap &first, const Bitmap &second)
     return out;
 }
 
-QString FirstDifference(const QImage &got, const QImage &want)
+// The first pixel in which two 32-bit pictures differ: in their colour
+// bits, or in whatever bits of the word are asked for.
+QString FirstDifference(const QImage &got, const QImage &want, quint32 bits = 0xFFFFFFu)
 {
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2, not %3x%4")
@@ -41,14 +44,17 @@ QString FirstDifference(const QImage &got, const QImage &want)
             .arg(got.height())
             .arg(want.width())
             .arg(want.height());
-    for (int y = 0; y < want.height(); ++y)
+    for (int y = 0; y < want.height(); ++y) {
+        const auto *g = reinterpret_cast<const quint32 *>(got.constScanLine(y));
+        const auto *w = reinterpret_cast<const quint32 *>(want.constScanLine(y));
         for (int x = 0; x < want.width(); ++x)
-            if (at(got, x, y) != at(want, x, y))
+            if ((g[x] & bits) != (w[x] & bits))
                 return QStringLiteral("(%1,%2) is %3, not %4")
                     .arg(x)
                     .arg(y)
-                    .arg(at(got, x, y), 6, 16)
-                    .arg(at(want, x, y), 6, 16);
+                    .arg(g[x] & bits, 6, 16)
+                    .arg(w[x] & bits, 6, 16);
+    }
     return {};
 }
 
@@ -97,6 +103,54 @@ int Unmatched(const QImage &a, const QImage &b, int d, QString *first)
     return n;
 }
 
+// The colour bits of a layer's transparent colour.
+quint32 KeyOf(const Bitmap &layer)
+{
+    return PixelOf(layer.TransparentColor) & 0xFFFFFFu;
+}
+
+// The merge as every path must do it, word by word: inside the rectangles,
+// second over first over white, a word being empty where its colour bits
+// are its layer's transparent colour; outside them the picture as it was.
+QImage ReferenceMerge(QImage picture, const Bitmap &first, const Bitmap &second, const TPixelRects &rects)
+{
+    const quint32 key1 = KeyOf(first), key2 = KeyOf(second);
+    for (const QRect &r : rects) {
+        const QRect in = r & picture.rect();
+        for (int y = in.top(); y <= in.bottom(); ++y) {
+            auto *to = reinterpret_cast<quint32 *>(picture.scanLine(y));
+            const auto *a = reinterpret_cast<const quint32 *>(first.Image.constScanLine(y));
+            const auto *b = reinterpret_cast<const quint32 *>(second.Image.constScanLine(y));
+            for (int x = in.left(); x <= in.right(); ++x) {
+                const quint32 under = (a[x] & 0xFFFFFFu) == key1 ? 0xFFFFFFFFu : a[x];
+                to[x] = (b[x] & 0xFFFFFFu) == key2 ? under : b[x];
+            }
+        }
+    }
+    return picture;
+}
+
+// Words that take every way through a merge: a layer's own transparent
+// colour with any alpha byte, the other layer's, white, white one off in
+// each channel, and ink.
+quint32 MergeWord(QRandomGenerator &random, quint32 key1, quint32 key2)
+{
+    const quint32 words[] = {0xFF000000u | key1, key1,        0xFF000000u | key2, 0x7F000000u | key2, 0xFFFFFFFFu,
+                             0x00FFFFFFu,        0xFFFEFFFFu, 0xFFFFFEFFu,        0xFFFFFFFEu,        0xFF000000u};
+    const quint32 pick = random.bounded(quint32(std::size(words)) + 2);
+    return pick < std::size(words) ? words[pick] : random.generate();
+}
+
+// Every path this machine has besides the given one.
+std::vector<std::pair<TMergePath, const char *>> OtherMergePaths(TMergePath path)
+{
+    std::vector<std::pair<TMergePath, const char *>> others;
+    for (const auto &[other, name] : MergePaths)
+        if (other != path && HasMergePath(other))
+            others.emplace_back(other, name);
+    return others;
+}
+
 // The same graphs painted alike: frames, two steps, fading, one step more.
 void Paint(TGraphs &g)
 {
@@ -126,6 +180,8 @@ class TestGraphs : public QObject
 private slots:
     void mergesWhatChanged_data();
     void mergesWhatChanged();
+    void mergePathsAgree_data();
+    void mergePathsAgree();
     void denseLikeStandard_data();
     void denseLikeStandard();
     void labelsApart_data();
@@ -186,6 +242,100 @@ void TestGraphs::mergesWhatChanged()
     for (const QRect &r : g.LeftChanged())
         area += qint64(r.width()) * r.height();
     QVERIFY2(area < left.width() * left.height() / 6, qPrintable(QString::number(area)));
+}
+
+void TestGraphs::mergePathsAgree_data()
+{
+    QTest::addColumn<TMergePath>("path");
+    for (const auto &[path, name] : MergePaths)
+        QTest::newRow(name) << path;
+}
+
+void TestGraphs::mergePathsAgree()
+{
+    // The path gives the same bytes as the merge written out word by word
+    // and as every other path: over rows of every width and remainder, at
+    // the picture's edges and beyond them, on random words and on the
+    // layers of real steps.
+    QFETCH(TMergePath, path);
+    const QString name = QString::fromUtf8(QTest::currentDataTag());
+    if (!HasMergePath(path))
+        QSKIP(qPrintable(QStringLiteral("no %1 merge in this build or on this processor").arg(name)));
+    const auto others = OtherMergePaths(path);
+    const quint32 wholeWord = 0xFFFFFFFFu; // the same bytes, alpha included
+
+    const auto check = [&](const QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &rects,
+                           const QString &what) {
+        QImage got = picture.copy();
+        ComposeLayers(got, first, second, rects, path);
+        QString fault = FirstDifference(got, ReferenceMerge(picture.copy(), first, second, rects), wholeWord);
+        if (!fault.isEmpty())
+            return QStringLiteral("%1: %2 against the merge word by word: %3").arg(what, name, fault);
+        for (const auto &[other, otherName] : others) {
+            QImage want = picture.copy();
+            ComposeLayers(want, first, second, rects, other);
+            fault = FirstDifference(got, want, wholeWord);
+            if (!fault.isEmpty())
+                return QStringLiteral("%1: %2 against %3: %4").arg(what, name, QLatin1String(otherName), fault);
+        }
+        return QString();
+    };
+
+    // Random words on a picture of odd width, the layers' transparent
+    // colours alike and apart.
+    QRandomGenerator random(22);
+    const int W = 37, H = 6;
+    for (const TColor key2 : {clWhite, TColor(0xFFFEFF)}) {
+        Bitmap first = CreateLayer(QImage(), {W, H}, 1), second = CreateLayer(QImage(), {W, H}, 1);
+        second.TransparentColor = key2;
+        QImage picture(W, H, QImage::Format_RGB32);
+        for (QImage *image : {&first.Image, &second.Image, &picture})
+            for (int y = 0; y < H; ++y) {
+                auto *line = reinterpret_cast<quint32 *>(image->scanLine(y));
+                for (int x = 0; x < W; ++x)
+                    line[x] = MergeWord(random, KeyOf(first), KeyOf(second));
+            }
+        const QString keys = QStringLiteral("keys %1/%2").arg(KeyOf(first), 6, 16).arg(KeyOf(second), 6, 16);
+        for (int width = 0; width <= W; ++width)
+            for (const int left : {0, 1, 3, W - width}) {
+                const QRect row(left, 1 + width % (H - 2), width, 1 + width % 3); // part of the rows
+                const QString fault = check(picture, first, second, {row},
+                                            QStringLiteral("%1, %2 wide at %3").arg(keys).arg(width).arg(left));
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+        // Whole, past every edge, and overlapping as a step's bands do.
+        const std::pair<const char *, TPixelRects> cases[] = {
+            {"whole", {QRect(0, 0, W, H)}},
+            {"past the edges", {QRect(-5, -2, W + 9, H + 3)}},
+            {"overlapping", {QRect(2, 0, 19, 4), QRect(13, 2, 11, 4), QRect(30, 1, 7, 5)}},
+        };
+        for (const auto &[what, rects] : cases) {
+            const QString fault = check(picture, first, second, rects, keys + ", " + what);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+    }
+
+    // Real layers, with curves, faded trails and smoothed text, merged over
+    // what a step changed and whole, at two densities.
+    for (const qreal ratio : {1.0, 1.5}) {
+        QImage left, right;
+        TGraphs g(left, right, {400, 320}, ratio);
+        Paint(g);
+        g.PaintStep(-1, 0.75, TGraphs::StepGreen);
+        // A picture none of the layers' pixels has, so that a word not
+        // merged shows.
+        QImage before(left.size(), QImage::Format_RGB32);
+        before.fill(0xFF204060u);
+        for (const auto &[what, rects] :
+             {std::pair("a step's bands", g.LeftChanged()), std::pair("whole", TPixelRects{left.rect()})}) {
+            QString fault = check(before, g.CurveLayer(), g.LeftMarkLayer(), rects,
+                                  QStringLiteral("left graph at %1, %2").arg(ratio).arg(what));
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        const QString fault = check(before, g.PointLayer(), g.RightMarkLayer(), g.RightChanged(),
+                                    QStringLiteral("right graph at %1, a step's pixels").arg(ratio));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 void TestGraphs::denseLikeStandard_data()

@@ -1,5 +1,6 @@
 // The painter thread with the start button: the order and colours of the
-// steps, pause and resume, rebuilds, and closing in every state.
+// steps, the set in the order of its keys after every rebuild, pause and
+// resume, rebuilds, and closing in every state.
 #include "FormProbe.h"
 #include "PictureBox.h"
 
@@ -7,9 +8,11 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace Kavlin;
 
@@ -25,6 +28,26 @@ int indexOf(const TArea &area, double a)
         if (area.Item(k).A == a)
             return k;
     return 0;
+}
+
+// The set is the grid from the interval's lower bound, in the order of its
+// keys.
+void verifyGridInKeyOrder(const TArea &area, const TInterval &interval, int count)
+{
+    QCOMPARE(int(area.Count), count);
+    std::vector<double> values;
+    for (int k = 1; k <= count; ++k) {
+        values.push_back(area.Item(k).A);
+        if (k > 1)
+            QVERIFY2(area.Item(k - 1).Key <= area.Item(k).Key,
+                     qPrintable(QStringLiteral("keys of elements %1 and %2 out of order").arg(k - 1).arg(k)));
+    }
+    std::sort(values.begin(), values.end());
+    double x = double(interval.From());
+    for (const double a : values) {
+        QCOMPARE(a, x);
+        x = x + 0.03125;
+    }
 }
 
 bool hasFadedCurve(const QImage &image)
@@ -64,7 +87,10 @@ private slots:
     void rebuiltSetRestarts();
     void answerWhileRunning();
     void switchWhileRunningRebuilds();
-    void oneElementAlternatesColour();
+    void setInKeyOrder_data();
+    void setInKeyOrder();
+    void elementsTakeTurns_data();
+    void elementsTakeTurns();
     void stopWhileStepWaits();
     void closeWhileStepWaits();
     void close_data();
@@ -211,17 +237,89 @@ void TestPainter::switchWhileRunningRebuilds()
     QVERIFY(hasFadedCurve(probe.Painter()->Graphs().CurveLayer().Image));
 }
 
-void TestPainter::oneElementAlternatesColour()
+void TestPainter::setInKeyOrder_data()
 {
-    FormProbe(*form).SetInterval(QStringLiteral("1"), QStringLiteral("1"));
-    form->UpDownAfrom->PressPrev(); // back to [1; 1], one element, with the set marked dirty
-    form->UpDownAfrom->PressNext();
-    QCOMPARE(form->Afrom->text(), QStringLiteral("1"));
+    QTest::addColumn<QString>("rebuild");
+    QTest::addColumn<int>("count");
+    QTest::newRow("start-up") << "start-up" << 65;
+    QTest::newRow("arrow, then the first start") << "arrow" << 63; // [-0,95; 1]
+    QTest::newRow("answer while running") << "answer" << 33; // [-1; 0]
+    QTest::newRow("switch while running") << "switch" << 65;
+    QTest::newRow("answer while paused, then start") << "paused answer" << 33; // [0; 1]
+}
+
+void TestPainter::setInKeyOrder()
+{
+    // After every rebuild the set is in the order of its random keys, and
+    // the painter walks it in that order. Sets this large are in key order
+    // by chance once in 33! or more.
+    QFETCH(QString, rebuild);
+    QFETCH(int, count);
+    FormProbe probe(*form);
+    if (rebuild == QLatin1String("arrow")) {
+        form->UpDownAfrom->PressNext();
+        start();
+    } else if (rebuild != QLatin1String("start-up")) {
+        start();
+        QTRY_VERIFY(spy->count() >= 2);
+        if (rebuild == QLatin1String("paused answer")) {
+            stopAndSettle();
+            QTest::mouseClick(form->QButton2, Qt::LeftButton);
+            form->StartStopButtonClick();
+        } else {
+            QWidget *const button =
+                rebuild == QLatin1String("answer") ? static_cast<QWidget *>(form->QButton1) : form->QButton3;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    verifyGridInKeyOrder(probe.Area(), probe.Dialogue().Interval(), count);
+    if (QTest::currentTestFailed())
+        return;
+
+    if (!probe.Drawing())
+        start();
+    // Past a step that may have been handed over before the rebuild, two
+    // steps in a row paint elements next to each other.
+    const int painted = spy->count();
+    QTRY_VERIFY(spy->count() >= painted + 3);
+    const TArea &area = probe.Area();
+    const int before = indexOf(area, spy->at(spy->count() - 2).at(0).toDouble());
+    QVERIFY(before > 0);
+    QCOMPARE(indexOf(area, spy->last().at(0).toDouble()), before % area.Count + 1);
+}
+
+void TestPainter::elementsTakeTurns_data()
+{
+    // Arrow presses from [-1; 1]: up on "a₂ от", down on "a₂ до", then up
+    // on "a₂ до".
+    QTest::addColumn<int>("fromUp");
+    QTest::addColumn<int>("toDown");
+    QTest::addColumn<int>("toUp");
+    QTest::addColumn<int>("count");
+    QTest::newRow("[0; 0]: one element") << 20 << 20 << 0 << 1;
+    QTest::newRow("[0; 0,05]: two elements") << 20 << 20 << 1 << 2;
+}
+
+void TestPainter::elementsTakeTurns()
+{
+    // Steps 1 to 4 paint the elements in turn, the first again after the
+    // last, in alternating colours.
+    QFETCH(int, fromUp);
+    QFETCH(int, toDown);
+    QFETCH(int, toUp);
+    QFETCH(int, count);
+    for (int k = 0; k < fromUp; ++k)
+        form->UpDownAfrom->PressNext();
+    for (int k = 0; k < toDown; ++k)
+        form->UpDownAto->PressPrev();
+    for (int k = 0; k < toUp; ++k)
+        form->UpDownAto->PressNext();
     start();
-    QCOMPARE(int(FormProbe(*form).Area().Count), 1);
+    const TArea &area = FormProbe(*form).Area();
+    QCOMPARE(int(area.Count), count);
     QTRY_VERIFY(spy->count() >= 4);
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(spy->at(k).at(0).toDouble(), 1.0);
+        QCOMPARE(spy->at(k).at(0).toDouble(), area.Item(k % count + 1).A);
         QCOMPARE(spy->at(k).at(2).value<TColor>(), k % 2 ? Green : Blue);
     }
 }
@@ -270,24 +368,29 @@ void TestPainter::close_data()
 
 void TestPainter::close()
 {
+    // Closing ends a painter there is: its thread body has returned and the
+    // painter, with its timer on the event loop, is gone with the window.
     QFETCH(QString, state);
-    std::atomic<int> finished = 0;
+    std::atomic<int> finished = 0, destroyed = 0;
     if (state != QLatin1String("never")) {
         start();
         QTRY_VERIFY(spy->count() >= 2);
-#if KAVLIN_PAINTER_THREAD
         TPainterThread *painter = FormProbe(*form).Painter();
+        connect(painter, &QObject::destroyed, [&destroyed] { ++destroyed; });
+#if KAVLIN_PAINTER_THREAD
         connect(
             painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
-#else
-        finished = 1; // nothing to end but the timer, which goes with the window
 #endif
         if (state == QLatin1String("paused"))
             stopAndSettle();
     }
     form->close();
     form.reset();
-    QCOMPARE(finished.load(), state == QLatin1String("never") ? 0 : 1);
+    const int ended = state == QLatin1String("never") ? 0 : 1;
+    QCOMPARE(destroyed.load(), ended);
+#if KAVLIN_PAINTER_THREAD
+    QCOMPARE(finished.load(), ended);
+#endif
     QTest::qWait(50);
 }
 

@@ -183,32 +183,51 @@ __attribute__((target("avx2"))) void ComposeRowAvx2(std::uint32_t *__restrict to
 using ComposeRowFn = void (*)(std::uint32_t *__restrict, const std::uint32_t *__restrict,
                               const std::uint32_t *__restrict, int, std::uint32_t, std::uint32_t);
 
-#ifndef KAVLIN_SSE2
 void ComposeRowPlain(std::uint32_t *__restrict to, const std::uint32_t *__restrict a, const std::uint32_t *__restrict b,
                      int n, std::uint32_t key1, std::uint32_t key2)
 {
     ComposeTail(to, a, b, 0, n, key1, key2);
 }
-#endif
 
-// The widest the processor can do, chosen once.
-ComposeRowFn PickComposeRow()
+// A named path, or none where this build or processor lacks it.
+ComposeRowFn NamedComposeRow(TMergePath path)
 {
-#ifdef KAVLIN_AVX2
-    if (__builtin_cpu_supports("avx2"))
-        return ComposeRowAvx2;
-#endif
+    switch (path) {
+    case TMergePath::Plain:
+        return ComposeRowPlain;
+    case TMergePath::Sse2:
 #ifdef KAVLIN_SSE2
-    return ComposeRowSse2;
+        return ComposeRowSse2;
 #else
-    return ComposeRowPlain;
+        return nullptr;
 #endif
+    case TMergePath::Avx2:
+#ifdef KAVLIN_AVX2
+        if (__builtin_cpu_supports("avx2"))
+            return ComposeRowAvx2;
+#endif
+        return nullptr;
+    case TMergePath::Widest:
+        break;
+    }
+    return nullptr;
 }
 
-const ComposeRowFn ComposeRow = PickComposeRow();
+// The widest the processor can do, chosen once.
+const ComposeRowFn WidestComposeRow = [] {
+    for (const TMergePath path : {TMergePath::Avx2, TMergePath::Sse2})
+        if (const ComposeRowFn row = NamedComposeRow(path))
+            return row;
+    return ComposeRowPlain;
+}();
+
+ComposeRowFn ComposeRowFor(TMergePath path)
+{
+    return path == TMergePath::Widest ? WidestComposeRow : NamedComposeRow(path);
+}
 
 void ComposeRect(QImage &out, const Bitmap &first, const Bitmap &second, const QRect &r, std::uint32_t key1,
-                 std::uint32_t key2)
+                 std::uint32_t key2, ComposeRowFn composeRow)
 {
     if (r.isEmpty())
         return;
@@ -219,7 +238,7 @@ void ComposeRect(QImage &out, const Bitmap &first, const Bitmap &second, const Q
     const uchar *a = first.Image.constBits() + r.top() * first.Image.bytesPerLine() + r.left() * 4;
     const uchar *b = second.Image.constBits() + r.top() * second.Image.bytesPerLine() + r.left() * 4;
     for (int row = r.top(); row <= r.bottom(); ++row) {
-        ComposeRow(reinterpret_cast<std::uint32_t *>(to), reinterpret_cast<const std::uint32_t *>(a),
+        composeRow(reinterpret_cast<std::uint32_t *>(to), reinterpret_cast<const std::uint32_t *>(a),
                    reinterpret_cast<const std::uint32_t *>(b), r.width(), key1, key2);
         to += stride;
         a += first.Image.bytesPerLine();
@@ -254,7 +273,13 @@ void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second)
     ComposeLayers(picture, first, second, TPixelRects{picture.rect()});
 }
 
-void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels)
+bool HasMergePath(TMergePath path)
+{
+    return ComposeRowFor(path) != nullptr;
+}
+
+void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels,
+                   TMergePath path)
 {
     if (!FitsLayers(picture, first, second)) {
         ComposeLayers(picture, first, second);
@@ -264,8 +289,10 @@ void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, c
     // neither has one.
     const std::uint32_t key1 = PixelOf(first.TransparentColor) & 0xFFFFFFu;
     const std::uint32_t key2 = PixelOf(second.TransparentColor) & 0xFFFFFFu;
+    const ComposeRowFn row = ComposeRowFor(path);
+    Q_ASSERT(row);
     for (const QRect &r : pixels)
-        ComposeRect(picture, first, second, r.intersected(picture.rect()), key1, key2);
+        ComposeRect(picture, first, second, r.intersected(picture.rect()), key1, key2, row);
 }
 
 TGraphs::TGraphs(QImage &left, QImage &right, QSize size, qreal ratio)

@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Kavlin {
@@ -49,10 +50,19 @@ std::vector<TFrameLabel> FrameLabels(int W, int H, bool ExpectedUtility);
 void DrawAxes(Bitmap &layer, bool ExpectedUtility);
 // Lightens everything inside the plot rectangle.
 void FadeLayer(Bitmap &layer);
+// The ways a merge can run a row. The program always takes the widest the
+// processor has; tests and benchmarks name one to run each of them.
+enum class TMergePath { Widest, Plain, Sse2, Avx2 };
+// Each path by name, narrowest first.
+inline constexpr std::pair<TMergePath, const char *> MergePaths[] = {
+    {TMergePath::Plain, "plain"}, {TMergePath::Sse2, "SSE2"}, {TMergePath::Avx2, "AVX2"}};
+// Whether this build, on this processor, has the path.
+bool HasMergePath(TMergePath path);
 // Puts second over first, skipping white in both, onto the picture: the
-// whole of it, or only the given pixels.
+// whole of it, or only the given pixels, by a path this build has.
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second);
-void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels);
+void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels,
+                   TMergePath path = TMergePath::Widest);
 
 // The arithmetic of a step on a plot rectangle of device pixels, at a ratio
 // of device to layout pixels: where the point, the two markers and the curve
