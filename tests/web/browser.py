@@ -116,7 +116,8 @@ def serve(folder):
     """The folder on http://127.0.0.1:PORT (a free port), with the headers
     `python3 -m http.server` sends and no others; yields the base address.
     Every HTML page gets the page hook as its first script, so that it runs
-    before the page's own in every engine."""
+    before the page's own in every engine (and comes without a date of its
+    own, Last-Modified, so that a browser always asks for it again)."""
     handler = functools.partial(_Handler, directory=os.fspath(folder))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
