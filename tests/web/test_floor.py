@@ -1,18 +1,21 @@
-"""The minimal Qt program for the web (bench/web_floor) in headless Chromium.
+"""The minimal Qt program for the web (bench/web_floor) in Chromium, Firefox
+and WebKit.
 
 Usage: PYTHONPATH=tests /usr/bin/python3 -B tests/web/test_floor.py
-FOLDER [--screenshot PNG] [unittest options], FOLDER holding web_floor.html
-and what it loads (build-web/floor).  Run by scripts/web.
+FOLDER [--engines chromium,firefox,webkit] [--screenshot PNG] [unittest
+options], FOLDER holding web_floor.html and what it loads
+(build-web/floor); --engines names the engines of browser.ENGINES to check,
+all by default.  Run by scripts/web.
 
-In a Russian and an English browser, each in a fresh Chromium whose page is
-the program's 826 x 546 window (Qt shows a program's first window
+In each engine, in a Russian and an English browser, each a fresh one whose
+page is the program's 826 x 546 window (Qt shows a program's first window
 full-screen in its canvas), served by a plain static server:
 
 - the page runs without cross-origin isolation (no SharedArrayBuffer), and
   the browser language is what the page sees;
 - the first frame shows the window, at 96 dpi, exactly the canvas's size,
   with the label's text where the program puts it and nothing else, in the
-  same pixels whatever the language;
+  same pixels whatever the language and the engine;
 - a double click selects the label's word, a click clears it, Ctrl+A
   selects it again: the mouse and the keyboard reach the program.
 """
@@ -20,7 +23,7 @@ full-screen in its canvas), served by a plain static server:
 import os
 import unittest
 
-from browser import Browser, Keys, serve
+from browser import ENGINES, Keys, serve
 from kavlintest import pictures, runner
 
 PAGE = "web_floor.html"
@@ -67,20 +70,22 @@ class FloorInTheBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         folder = os.environ["KAVLIN_BINARY"]
+        engines = os.environ.get("KAVLIN_ENGINES", ",".join(ENGINES)).split(",")
         cls.seen = {}
         with serve(folder) as url:
-            for language in LANGUAGES:
-                with Browser(language, viewport=WINDOW) as b:
-                    cls.seen[language] = cls.drive(b.open(f"{url}/{PAGE}"))
+            for engine in engines:
+                for language in LANGUAGES:
+                    with ENGINES[engine](language, viewport=WINDOW) as b:
+                        cls.seen[engine, language] = cls.drive(b.open(f"{url}/{PAGE}"))
         print("\npage open to first frame: " + ", ".join(
-            f"{lang} {s['first_frame_ms']:.0f} ms" for lang, s in cls.seen.items()), flush=True)
+            f"{engine} {lang} {s['first_frame_ms']:.0f} ms" for (engine, lang), s in cls.seen.items()), flush=True)
 
     @staticmethod
     def drive(page):
         s = {"first_frame_ms": page.wait_first_frame()}
         s["status"] = page.loader_status()
         s["isolated"] = page.js("return window.crossOriginIsolated")
-        s["languages"] = page.js("return [navigator.language, navigator.languages[0]]")
+        s["languages"] = page.language()
         s["pixel_ratio"] = page.device_pixel_ratio()
         s["canvas_rect"] = page.canvas_rect()
         s["canvas_pixels"] = page.canvas_pixels()
@@ -98,41 +103,41 @@ class FloorInTheBrowser(unittest.TestCase):
             pictures.save_png(start, shot)
         return s
 
-    def each_language(self):
-        for language, s in self.seen.items():
-            with self.subTest(language=language):
-                yield language, s
-
     def test_plain_static_page_in_the_browser_language(self):
-        for language, s in self.each_language():
-            self.assertFalse(s["isolated"], "the page must run without cross-origin isolation")
-            self.assertEqual(s["status"], "Running")
-            self.assertEqual(s["languages"], [language, language])
-            self.assertEqual(s["errors"], [])
+        for (engine, language), s in self.seen.items():
+            with self.subTest(engine=engine, language=language):
+                self.assertFalse(s["isolated"], "the page must run without cross-origin isolation")
+                self.assertEqual(s["status"], "Running")
+                self.assertEqual(s["languages"], (language, language))
+                self.assertEqual(s["errors"], [])
 
     def test_first_frame_is_the_window_at_96_dpi(self):
-        for _, s in self.each_language():
-            self.assertEqual(s["pixel_ratio"], 1)
-            self.assertEqual(s["canvas_rect"], (0, 0, *WINDOW))
-            self.assertEqual(s["canvas_pixels"], WINDOW)
-            img = s["start"]
-            self.assertEqual((img.width, img.height), WINDOW)
-            self.assertEqual(ink_box(img), INK, "the label's text moved or changed its face or size")
+        for (engine, language), s in self.seen.items():
+            with self.subTest(engine=engine, language=language):
+                self.assertEqual(s["pixel_ratio"], 1)
+                self.assertEqual(s["canvas_rect"], (0, 0, *WINDOW))
+                self.assertEqual(s["canvas_pixels"], WINDOW)
+                img = s["start"]
+                self.assertEqual((img.width, img.height), WINDOW)
+                self.assertEqual(ink_box(img), INK, "the label's text moved or changed its face or size")
 
-    def test_same_pixels_in_every_browser_language(self):
-        first, *others = (s["start"] for s in self.seen.values())
-        for other in others:
-            self.assertEqual(len(pictures.changed(first, other)), 0)
+    def test_same_pixels_in_every_engine_and_language(self):
+        (first, s), *others = self.seen.items()
+        for other, o in others:
+            with self.subTest(first=first, other=other):
+                self.assertEqual(len(pictures.changed(s["start"], o["start"])), 0)
 
     def test_mouse_and_keys_reach_the_program(self):
         def lit(img):
             return pictures.count(img, LABEL, highlighted)
 
-        for _, s in self.each_language():
-            self.assertEqual(lit(s["start"]), 0)
-            self.assertGreater(lit(s["word_selected"]), 100, "a double click selects no word")
-            self.assertEqual(lit(s["cleared"]), 0, "a click leaves the selection")
-            self.assertGreater(lit(s["all_selected"]), 100, "Ctrl+A selects nothing")
+        for (engine, language), s in self.seen.items():
+            with self.subTest(engine=engine, language=language):
+                self.assertEqual(lit(s["start"]), 0)
+                self.assertGreater(lit(s["word_selected"]), 100, "a double click selects no word")
+                self.assertEqual(lit(s["cleared"]), 0, "a click leaves the selection")
+                self.assertGreater(lit(s["all_selected"]), 100, "Ctrl+A selects nothing")
+
 
 if __name__ == "__main__":
-    runner.main({"--screenshot": "KAVLIN_SCREENSHOT"})
+    runner.main({"--engines": "KAVLIN_ENGINES", "--screenshot": "KAVLIN_SCREENSHOT"})

@@ -1,22 +1,27 @@
-"""Kavlin in headless Chromium, beside the Linux program's own window.
+"""Kavlin in Chromium, Firefox and WebKit, beside the Linux program's own
+window.
 
 Usage: PYTHONPATH=tests /usr/bin/python3 -B tests/web/test_kavlin.py
-PATH/TO/kavlin --web FOLDER [--screenshot PNG] [unittest options].
-PATH/TO/kavlin is the Linux program built from the same sources, run on a
-private Xvfb; FOLDER holds kavlin.html, what it loads and kavlin-layout.json
-(build-web).  Run by scripts/web.
+PATH/TO/kavlin --web FOLDER [--engines chromium,firefox,webkit]
+[--screenshot PNG] [unittest options].  PATH/TO/kavlin is the Linux program
+built from the same sources, run on a private Xvfb; FOLDER holds
+kavlin.html, what it loads and kavlin-layout.json (build-web).  --engines
+names the engines of browser.ENGINES to check, all by default.  Run by
+scripts/web.
 
-For a Russian and an English browser (ru-RU, en-US), each a fresh headless
-Chromium at 96 dpi whose page comes from a plain static server, and the
-Linux program in the matching locale (ru_RU.UTF-8, en_US.UTF-8), the same
-walk through the window: start, the upper arrow of a₂ от, its lower arrow,
-"Я сразу пойду пешком", "Понадеюсь на автобус", Ctrl+Z; the window has the
-focus and the pointer is parked off it, and each picture is taken once the
-window has settled.  Then "Рисовать" in the browser.
+In each engine, for a Russian and an English browser (ru-RU, en-US), each a
+fresh browser at 96 dpi whose page comes from a plain static server, and
+the Linux program in the matching locale (ru_RU.UTF-8, en_US.UTF-8), the
+same walk through the window: start, the upper arrow of a₂ от, its lower
+arrow, "Я сразу пойду пешком", "Понадеюсь на автобус", Ctrl+Z; the window
+has the focus and the pointer is parked off it, and each picture is taken
+once the window has settled.  Then "Рисовать" in the browser.
 
-- the page: its title, no errors in the console, the window shown centred
-  at 826 x 546 at 96 dpi; the time from opening it to the first frame is
-  printed;
+- the page: its title, no errors (browser.Page.errors says what each engine
+  can see of its console), the window shown centred at 826 x 546 at 96 dpi;
+  printed per engine: the time from opening the page to the first frame,
+  the steps the animation shows a second, and how long the engine's checks
+  took;
 - every picture of the walk equals the Linux window's in the same state,
   outside the blinking lamp, up to text anti-aliasing;
 - that tolerance fails for the Linux window with its faces resolved to
@@ -27,7 +32,7 @@ window has settled.  Then "Рисовать" in the browser.
   the bound's text follows the browser language;
 - "Рисовать" animates both graphs in the two step colours.
 
---screenshot PNG saves the Russian browser's window after that, the
+--screenshot PNG saves the Russian Chromium's window after that, the
 animation stopped (docs/kavlin-web.png).
 """
 
@@ -36,7 +41,7 @@ import tempfile
 import time
 import unittest
 
-from browser import Browser, Keys, serve
+from browser import ENGINES, Keys, serve
 from kavlintest import kavlin, pictures, runner
 from kavlintest.display import Display
 from kavlintest.kavlin import (AFROM, AFROM_DOWN, AFROM_UP, ATO, BUS, CLIENT_SIZE,
@@ -68,6 +73,10 @@ WALK_THROUGH = (
     (UNDO, UNDO, (QUESTION_LINE,)),
 )
 DIALOGUE = (AFROM, ATO, PRECISION, DESCRIPTION, QUESTION_LINE)
+
+# How long the animation's steps shown are counted, with nothing else asked
+# of the page.
+STEPS_SECONDS = 4.0
 
 # The steps' colours, as the picture shows them.
 BLUE, GREEN = (0, 0, 207), (0, 207, 0)
@@ -192,8 +201,10 @@ class Web:
 
     def draw(self, s, timeout=15.0):
         """Starts the animation; s gets the picture once both graphs show
-        both step colours ("drawing") and the next one whose graphs differ
-        ("later")."""
+        both step colours ("drawing"), the next one whose graphs differ
+        ("later"), and the steps shown a second over STEPS_SECONDS after
+        that ("steps_per_second"): a step shown is a frame that repaints a
+        graph."""
         self.click(START_STOP)
         deadline = time.monotonic() + timeout
         while True:
@@ -204,6 +215,10 @@ class Web:
         while regions(img, GRAPHS) == regions(s["drawing"], GRAPHS) and time.monotonic() < deadline:
             img = self.shot()
         s["later"] = img
+        self.page.watch(*GRAPHS)
+        time.sleep(STEPS_SECONDS)
+        frames = set().union(*self.page.changes())
+        s["steps_per_second"] = len(frames) / STEPS_SECONDS
 
     def stop(self):
         """Stops the animation; the window at rest."""
@@ -217,35 +232,54 @@ class KavlinInTheBrowser(unittest.TestCase):
     def setUpClass(cls):
         folder = os.environ["KAVLIN_WEB"]
         shot = os.environ.get("KAVLIN_SCREENSHOT")
-        cls.web, cls.linux = {}, {}
+        cls.engines = os.environ.get("KAVLIN_ENGINES", ",".join(ENGINES)).split(",")
+        # {language: pictures} on Linux; {(engine, language): what was seen}.
+        cls.web, cls.linux, seconds = {}, {}, {}
         with Display() as display, serve(folder) as url, tempfile.TemporaryDirectory() as tmp:
             for language, locale in LANGUAGES.items():
                 with Linux(display, locale) as ui:
                     cls.linux[language] = walk_through(ui)
-                with Browser(language, viewport=VIEWPORT) as b:
-                    ui = Web(b, f"{url}/{PAGE}")
-                    s = cls.web[language] = walk_through(ui)
-                    s["first_frame_ms"] = ui.first_frame_ms
-                    s["title"] = ui.page.title()
-                    s["pixel_ratio"] = ui.page.device_pixel_ratio()
-                    s["canvas_rect"] = ui.page.canvas_rect()
-                    s["canvas_pixels"] = ui.page.canvas_pixels()
-                    ui.draw(s)
-                    if shot and language == "ru-RU":
-                        # Round every value of the interval a few times.
-                        time.sleep(3)
-                        pictures.save_png(ui.stop(), shot)
-                    s["errors"] = ui.page.errors()
+            for engine in cls.engines:
+                t0 = time.monotonic()
+                for language in LANGUAGES:
+                    with ENGINES[engine](language, viewport=VIEWPORT) as b:
+                        s = cls.web[engine, language] = cls.walk_in(b, f"{url}/{PAGE}")
+                        if shot and (engine, language) == ("chromium", "ru-RU"):
+                            # Round every value of the interval a few times.
+                            time.sleep(3)
+                            pictures.save_png(s["ui"].stop(), shot)
+                        s["errors"] = s.pop("ui").page.errors()
+                seconds[engine] = time.monotonic() - t0
             faces = os.path.join(tmp, "fonts.conf")
             with open(faces, "w", encoding="utf-8") as f:
                 f.write(OTHER_FACES)
             with Linux(display, LANGUAGES["ru-RU"], {"FONTCONFIG_FILE": faces}) as ui:
                 cls.other_faces = settle(ui)
-        print("\npage open to first frame: " + ", ".join(
-            f"{lang} {s['first_frame_ms']:.0f} ms" for lang, s in cls.web.items()), flush=True)
-        print("most pixels differing from the Linux window in a state (by up to): " + ", ".join(
-            "{} {} ({})".format(lang, *max(difference(s[state], cls.linux[lang][state]) for state, _, _ in WALK_THROUGH))
-            for lang, s in cls.web.items()), flush=True)
+        print(flush=True)
+        for engine in cls.engines:
+            seen = [(language, cls.web[engine, language]) for language in LANGUAGES]
+            print(f"{ENGINES[engine].name}: page open to first frame " + ", ".join(
+                f"{lang} {s['first_frame_ms']:.0f} ms" for lang, s in seen) + "; animating " + ", ".join(
+                f"{lang} {s['steps_per_second']:.1f} steps/s" for lang, s in seen) + "; most pixels differing "
+                "from the Linux window in a state (by up to) " + ", ".join(
+                "{} {} ({})".format(lang, *max(difference(s[state], cls.linux[lang][state])
+                                              for state, _, _ in WALK_THROUGH)) for lang, s in seen)
+                + f"; checks took {seconds[engine]:.0f} s", flush=True)
+
+    @staticmethod
+    def walk_in(browser, url):
+        """What the page shows in browser through the walk and the
+        animation; "ui" is the page, the animation still running."""
+        ui = Web(browser, url)
+        s = walk_through(ui)
+        s["ui"] = ui
+        s["first_frame_ms"] = ui.first_frame_ms
+        s["title"] = ui.page.title()
+        s["pixel_ratio"] = ui.page.device_pixel_ratio()
+        s["canvas_rect"] = ui.page.canvas_rect()
+        s["canvas_pixels"] = ui.page.canvas_pixels()
+        ui.draw(s)
+        return s
 
     def keep(self, name, *images):
         """Saves pictures of a failing comparison to look at."""
@@ -257,8 +291,8 @@ class KavlinInTheBrowser(unittest.TestCase):
 
     def test_page_shows_the_window_centred_at_96_dpi(self):
         w, h = CLIENT_SIZE
-        for language, s in self.web.items():
-            with self.subTest(language=language):
+        for (engine, language), s in self.web.items():
+            with self.subTest(engine=engine, language=language):
                 self.assertEqual(s["title"], TITLE)
                 self.assertEqual(s["pixel_ratio"], 1)
                 self.assertEqual(s["canvas_rect"], ((VIEWPORT[0] - w) // 2, (VIEWPORT[1] - h) // 2, w, h))
@@ -266,17 +300,17 @@ class KavlinInTheBrowser(unittest.TestCase):
                 self.assertEqual(s["errors"], [])
 
     def test_pixels_equal_the_linux_window(self):
-        for language, s in self.web.items():
+        for (engine, language), s in self.web.items():
             for state, _, _ in WALK_THROUGH:
-                with self.subTest(language=language, state=state):
+                with self.subTest(engine=engine, language=language, state=state):
                     web, linux = s[state], self.linux[language][state]
                     n, level = difference(web, linux)
                     if n > MOST_PIXELS or level > MOST_LEVELS:
-                        where = self.keep(f"{language}-{state}", web, linux)
+                        where = self.keep(f"{engine}-{language}-{state}", web, linux)
                         self.fail(f"{n} pixels differ, by up to {level}; {where}")
 
     def test_tolerance_sees_other_faces_and_a_control_one_pixel_off(self):
-        web, linux = self.web["ru-RU"]["start"], self.linux["ru-RU"]["start"]
+        web, linux = self.web[self.engines[0], "ru-RU"]["start"], self.linux["ru-RU"]["start"]
         self.assertTrue(alike(linux, web))
         self.assertFalse(alike(self.other_faces, web),
                          f"other faces pass: {difference(self.other_faces, web)}")
@@ -287,8 +321,8 @@ class KavlinInTheBrowser(unittest.TestCase):
 
     def test_arrows_answers_and_undo(self):
         numbers = (AFROM, PRECISION)
-        for language, s in self.web.items():
-            with self.subTest(language=language):
+        for (engine, language), s in self.web.items():
+            with self.subTest(engine=engine, language=language):
                 self.assertTrue(regions(s["a₂ от up"], numbers) != regions(s["start"], numbers),
                                 "the upper arrow leaves the bound or the precision as they were")
                 self.assertTrue(regions(s["a₂ от down"], numbers) == regions(s["start"], numbers),
@@ -298,14 +332,18 @@ class KavlinInTheBrowser(unittest.TestCase):
                                     f"{state}: the question stays")
                 self.assertTrue(regions(s[UNDO], DIALOGUE) == regions(s["one answer"], DIALOGUE),
                                 "Ctrl+Z does not take the second answer back")
-        ru, en = self.web["ru-RU"], self.web["en-US"]
-        self.assertTrue(regions(ru["start"], [AFROM]) == regions(en["start"], [AFROM]))
-        self.assertTrue(regions(ru["a₂ от up"], [AFROM]) != regions(en["a₂ от up"], [AFROM]),
-                        "-0,95 and -0.95 look the same: the browser language is not followed")
+
+    def test_numbers_follow_the_browser_language(self):
+        for engine in self.engines:
+            with self.subTest(engine=engine):
+                ru, en = self.web[engine, "ru-RU"], self.web[engine, "en-US"]
+                self.assertTrue(regions(ru["start"], [AFROM]) == regions(en["start"], [AFROM]))
+                self.assertTrue(regions(ru["a₂ от up"], [AFROM]) != regions(en["a₂ от up"], [AFROM]),
+                                "-0,95 and -0.95 look the same: the browser language is not followed")
 
     def test_drawing_animates_both_graphs_in_the_step_colours(self):
-        for language, s in self.web.items():
-            with self.subTest(language=language):
+        for (engine, language), s in self.web.items():
+            with self.subTest(engine=engine, language=language):
                 for graph in GRAPHS:
                     blue, green = step_colours(s["drawing"], graph)
                     self.assertGreaterEqual(blue, 20, f"graph at {graph}: blue")
@@ -315,4 +353,4 @@ class KavlinInTheBrowser(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    runner.main({"--web": "KAVLIN_WEB", "--screenshot": "KAVLIN_SCREENSHOT"})
+    runner.main({"--web": "KAVLIN_WEB", "--engines": "KAVLIN_ENGINES", "--screenshot": "KAVLIN_SCREENSHOT"})
