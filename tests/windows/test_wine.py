@@ -12,10 +12,14 @@ no debug output, and no Mono or Gecko to ask for.  Two starts:
    animates both graphs (blue and green); closing the window as a window
    manager does while the animation runs ends the process with exit code 0
    within 5 s;
-2. the same close at rest.
+2. a right click on a2 from opens Qt's own menu in Russian: its first
+   item, "Копировать", is wider than its key "Ctrl+C" beside it, where
+   "Copy" would be narrower (Qt's translation is built into the program);
+   then the same close at rest.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -26,7 +30,7 @@ from kavlintest import kavlin, pictures, runner
 from kavlintest.display import Display
 from kavlintest.kavlin import (AFROM, AFROM_UP, LAMP, LEFT_GRAPH, QUESTION_LINE,
                                RIGHT_GRAPH, START_STOP, TITLE, WALK)
-from kavlintest.window import find_window, park_pointer
+from kavlintest.window import Window, find_window, park_pointer
 
 LOCALE = "ru_RU.UTF-8"
 CLOSE_LIMIT = 5.0       # Wine's own shutdown takes about 2 s of it
@@ -75,6 +79,40 @@ class Wine:
         subprocess.run([self.server, "-k"], env=env, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+def program_windows(d, exe):
+    """{id: (width, height)} of the top-level X windows larger than a pixel
+    that Wine made for the program exe (their class is its file name)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], env=d.env(), capture_output=True,
+                          text=True, timeout=30, check=True).stdout
+    name = re.escape(os.path.basename(exe))
+    return {int(wid, 16): (int(w), int(h)) for wid, w, h in
+            re.findall(rf'^\s+(0x[0-9a-f]+) .*\("{name}" "{name}"\)\s+(\d+)x(\d+)', tree, re.M)
+            if int(w) > 1 and int(h) > 1}
+
+
+def first_item(menu):
+    """(width of the text, width of the key) of a menu's first item, from
+    the ink in its first line of text (greyed or not, inside the frame): the
+    key is the last run of ink, right-aligned, the text all before it."""
+    img = pictures.crop(menu, (3, 3, menu.width - 6, menu.height - 6))
+
+    def ink(px):
+        return sum(px) < 3 * 200
+
+    rows = [y for y in range(img.height) if pictures.count(img, (0, y, img.width, 1), ink)]
+    if not rows:
+        return None
+    top = bottom = rows[0]
+    while bottom + 1 in rows:
+        bottom += 1
+    columns = [x for x in range(img.width) if pictures.count(img, (x, top, 1, bottom - top + 1), ink)]
+    gaps = [k for k in range(1, len(columns)) if columns[k] - columns[k - 1] >= 10]
+    if not gaps:
+        return None
+    last = gaps[-1]
+    return columns[last - 1] - columns[0] + 1, columns[-1] - columns[last] + 1
 
 
 def close_timed(win, proc):
@@ -145,6 +183,16 @@ class UnderWine(unittest.TestCase):
         win = find_window(d, TITLE, owner=proc.pid, timeout=60)
         cls.seen["second_start"] = time.monotonic() - t0
         pictures.wait_stable(win, ignore=[LAMP], timeout=30)
+        # The menu opens in a window of its own.
+        x, y, _, h = AFROM
+        before = program_windows(d, cls.exe)
+        win.click(x + 10, y + h // 2, button=3)
+        deadline = time.monotonic() + 10
+        while not (menus := program_windows(d, cls.exe).keys() - before.keys()) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        time.sleep(0.5)
+        cls.seen["menu_items"] = [first_item(pictures.screenshot(Window(d, m))) for m in menus]
+        win.key("Escape")
         cls.seen["close_at_rest"] = close_timed(win, proc)
         print(f"\nstart under Wine: {cls.seen['first_start']:.1f} s with a new prefix, "
               f"{cls.seen['second_start']:.1f} s after; close: "
@@ -166,6 +214,14 @@ class UnderWine(unittest.TestCase):
             self.assertGreater(b, 0, f"no blue in the {side} graph")
             self.assertGreater(g, 0, f"no green in the {side} graph")
         self.assertTrue(self.seen["still_animating"])
+
+    def test_menu_in_russian(self):
+        menus = self.seen["menu_items"]
+        self.assertEqual(len(menus), 1, "a right click on a bound opened no menu")
+        self.assertIsNotNone(menus[0], "no text and key found in the menu's first line")
+        text, key = menus[0]
+        self.assertGreater(text, 1.2 * key, f"the first item ({text} px) is not much longer than its "
+                           f"key ({key} px): not \"Копировать\"")
 
     def test_close_ends_with_code_0_in_time(self):
         for when in ("close_animating", "close_at_rest"):
