@@ -1,5 +1,7 @@
 """A program as a screen reader meets it, through AT-SPI (Debian's
-pyatspi; run with /usr/bin/python3).  Use it inside display.Buses, once
+pyatspi; run with /usr/bin/python3).  A test case of the kind ReaderTest
+gives its tests one private Xvfb and one private D-Bus session with its
+accessibility bus; by hand, inside display.Buses, once
 Buses.use_in_this_process() has pointed this process at them:
 
     with Display() as d, Buses(d) as buses:
@@ -15,9 +17,13 @@ Buses.use_in_this_process() has pointed this process at them:
 
 import os
 import time
+import unittest
 import warnings
 
-__all__ = ["EventLog", "find_app", "import_pyatspi", "walk_tree"]
+from kavlintest import kavlin
+from kavlintest.display import Buses, Display
+
+__all__ = ["EventLog", "ReaderTest", "find_app", "import_pyatspi", "walk_tree"]
 
 
 def import_pyatspi():
@@ -132,3 +138,33 @@ class EventLog:
     def clear(self):
         self.pump(0)
         self.events = []
+
+
+class ReaderTest(unittest.TestCase):
+    """Tests that read the program through AT-SPI, sharing one private Xvfb
+    (cls.display) and one private D-Bus session with its accessibility bus
+    (cls.buses, whose program_env() a program needs to appear on it);
+    cls.pyatspi is the library, cls.binary the program under test and
+    cls.slow a factor for waits (sanitizer builds start and run several
+    times slower; the waits are upper bounds a healthy run never reaches)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.binary = kavlin.binary()
+        cls.slow = 3 if any(s in cls.binary for s in ("tsan", "asan")) else 1
+        cls.display = Display().__enter__()
+        try:
+            cls.buses = Buses(cls.display).__enter__()
+            # libatspi reads these at first use.
+            cls.buses.use_in_this_process()
+            cls.pyatspi = import_pyatspi()
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        if getattr(cls, "buses", None) is not None:
+            cls.buses.__exit__(None, None, None)
+            cls.buses = None
+        cls.display.__exit__(None, None, None)

@@ -18,13 +18,11 @@ manager's close ending the program with code 0.
 import re
 import sys
 import time
-import unittest
 
 from kavlintest import kavlin, pictures, runner
-from kavlintest.display import Buses, Display
 from kavlintest.kavlin import (AFROM_DOWN, AFROM_UP, ATO_DOWN, ATO_UP, PICTURE,
                                START_STOP, SWAP, TITLE, WALK)
-from kavlintest.readers import import_pyatspi, walk_tree
+from kavlintest.readers import ReaderTest, walk_tree
 from kavlintest.window import park_pointer
 
 GRAPHS = {"left": kavlin.LEFT_GRAPH, "right": kavlin.RIGHT_GRAPH}
@@ -378,30 +376,7 @@ class Scenario:
         self.t.assertEqual(self.close(), 0, f"[{L}] exit code after the close")
 
 
-class EndToEndTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.binary = kavlin.binary()
-        # Sanitizer builds start and run several times slower; the waits
-        # are upper bounds that a healthy run never reaches.
-        cls.slow = 3 if any(s in cls.binary for s in ("tsan", "asan")) else 1
-        cls.display = Display().__enter__()
-        try:
-            cls.buses = Buses(cls.display).__enter__()
-            # libatspi reads these at first use.
-            cls.buses.use_in_this_process()
-            cls.pyatspi = import_pyatspi()
-        except BaseException:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "buses", None) is not None:
-            cls.buses.__exit__(None, None, None)
-            cls.buses = None
-        cls.display.__exit__(None, None, None)
+class EndToEndTest(ReaderTest):
 
     def check_locale(self, locale):
         s = None

@@ -20,11 +20,9 @@ and Ctrl+Z on "Понадеюсь на автобус" while it runs.
 """
 
 import sys
-import unittest
 
 from kavlintest import kavlin, runner
-from kavlintest.display import Buses, Display
-from kavlintest.readers import EventLog, find_app, import_pyatspi, walk_tree
+from kavlintest.readers import EventLog, ReaderTest, find_app, walk_tree
 
 WALK_NAME, BUS_NAME = "Я сразу пойду пешком", "Понадеюсь на автобус"
 DRAW = "Рисовать"
@@ -46,27 +44,7 @@ STEPS = (
 MENU_ITEMS = ("Копировать", "Выделить всё")
 
 
-class ReaderEvents(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.binary = kavlin.binary()
-        cls.slow = 3 if any(s in cls.binary for s in ("tsan", "asan")) else 1
-        cls.display = Display().__enter__()
-        try:
-            cls.buses = Buses(cls.display).__enter__()
-            cls.buses.use_in_this_process()
-            cls.pyatspi = import_pyatspi()
-        except BaseException:
-            cls.tearDownClass()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        if getattr(cls, "buses", None) is not None:
-            cls.buses.__exit__(None, None, None)
-            cls.buses = None
-        cls.display.__exit__(None, None, None)
+class ReaderEvents(ReaderTest):
 
     def run_locale(self, locale):
         pyatspi = self.pyatspi
