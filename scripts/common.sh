@@ -52,8 +52,9 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
         apt-get -o DPkg::Lock::Timeout=900 update -qq
     fi
-    local dsc
-    dsc=$(find "$work" -maxdepth 1 -name "qt6-base_${qt_version#*:}.dsc" 2>/dev/null | head -n1)
+    local dsc=""
+    # A first run has no folder yet (find would fail, and with it the script).
+    [[ -d $work ]] && dsc=$(find "$work" -maxdepth 1 -name "qt6-base_${qt_version#*:}.dsc" | head -n1)
     if [[ -z $dsc ]]; then
         rm -rf "$work"
         mkdir -p "$work"
