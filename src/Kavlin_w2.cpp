@@ -6,11 +6,18 @@
 #include "QtTexts.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QScreen>
+#include <QWindow>
 #include <exception>
+
+#ifdef Q_OS_WASM
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <emscripten/bind.h>
+#endif
 
 namespace {
 
@@ -31,6 +38,36 @@ public:
         return false;
     }
 };
+
+#ifdef Q_OS_WASM
+// The page scales the window down to fit a small viewport by its screen's
+// factor: Qt's logical pixels are the page's CSS pixels divided by it, so
+// the window keeps its layout and is drawn at its displayed size times the
+// device pixel ratio, crisp. The page gives the first factor in
+// QT_SCREEN_SCALE_FACTORS, and calls this whenever the factor or the device
+// pixel ratio changes (the phone turned, the page zoomed), before it has Qt
+// read the canvas's new size.
+void SetScreenFactor(double factor)
+{
+    QHighDpiScaling::setScreenFactor(QGuiApplication::primaryScreen(), factor);
+    // Qt for WebAssembly sizes a window's backing store for a new device
+    // pixel ratio by the window's size alone, as if no factor applied, and
+    // keeps what was drawn in it: the store is sized here in the screen's
+    // pixels, and the window told as when it moves to another screen,
+    // which has it drawn afresh, graphs and all, at the new density.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (QBackingStore *store = window->backingStore())
+            store->resize(window->size());
+        if (QWindow *handle = window->windowHandle())
+            emit handle->screenChanged(handle->screen());
+    }
+}
+
+EMSCRIPTEN_BINDINGS(kavlin)
+{
+    emscripten::function("kavlinSetScreenFactor", &SetScreenFactor);
+}
+#endif
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Renders the SVG pictures for a build without QtSvg.
 //   kavlin_pictures png PICTURE.svg OUTDIR   PICTURE.png, PICTURE@2x.png, PICTURE@3x.png
 //   kavlin_pictures ico PICTURE.svg OUT.ico  the twelve-image Windows icon
+//   kavlin_pictures icon PICTURE.svg EDGE OUT.png  a square of EDGE pixels
+//                                            (the web page's icons)
 #include "SvgPictures.h"
 
 #include <QDir>
@@ -14,14 +16,22 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4 || (args[1] != u"png" && args[1] != u"ico")) {
-        std::fprintf(stderr, "usage: kavlin_pictures png|ico PICTURE.svg OUT\n");
+    const int edge = args.size() == 5 && args[1] == u"icon" ? args[3].toInt() : 0;
+    if (!(args.size() == 4 && (args[1] == u"png" || args[1] == u"ico")) && edge <= 0) {
+        std::fprintf(stderr, "usage: kavlin_pictures png|ico PICTURE.svg OUT | icon PICTURE.svg EDGE OUT.png\n");
         return 2;
     }
     const QString svg = args[2];
     if (!QSvgRenderer(svg).isValid()) {
         std::fprintf(stderr, "kavlin_pictures: cannot read %s\n", qPrintable(svg));
         return 1;
+    }
+    if (edge > 0) {
+        if (!RenderSvg(svg, QSize(edge, edge)).save(args[4], "PNG")) {
+            std::fprintf(stderr, "kavlin_pictures: cannot write %s\n", qPrintable(args[4]));
+            return 1;
+        }
+        return 0;
     }
     if (args[1] == u"ico") {
         QSaveFile file(args[3]);

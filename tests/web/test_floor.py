@@ -30,8 +30,9 @@ PAGE = "web_floor.html"
 LANGUAGES = ("ru-RU", "en-US")
 WINDOW = (826, 546)
 LABEL = (20, 20, 60, 20)           # the label's place, with room for its text
-# Where "Kavlin" leaves ink, set in Qt's own DejaVu Sans at its default size.
-INK = (21, 22, 47, 14)
+# Where "Kavlin" leaves ink, set in Liberation Sans (the one face the floor
+# brings) at its default size.
+INK = (21, 22, 42, 13)
 WORD = (35, 29)                    # inside "Kavlin"
 # Also inside it, but too far from WORD for a click there to make a double or
 # triple click of it.
