@@ -10,11 +10,13 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QWindow>
 #include <exception>
 
 #ifdef Q_OS_WASM
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <emscripten/bind.h>
 #endif
@@ -50,6 +52,11 @@ public:
 void SetScreenFactor(double factor)
 {
     QHighDpiScaling::setScreenFactor(QGuiApplication::primaryScreen(), factor);
+    // The style draws its frames into pictures at the application's ratio,
+    // which Qt keeps until a screen changes, and keeps them by their size
+    // alone: both afresh, or they come back blurred at the old ratio.
+    QGuiApplicationPrivate::resetCachedDevicePixelRatio();
+    QPixmapCache::clear();
     // Qt for WebAssembly sizes a window's backing store for a new device
     // pixel ratio by the window's size alone, as if no factor applied, and
     // keeps what was drawn in it: the store is sized here in the screen's

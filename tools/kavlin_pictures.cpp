@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (edge > 0) {
-        if (!RenderSvg(svg, QSize(edge, edge)).save(args[4], "PNG")) {
+        // Quality 0 is zlib's strongest level: the page's visitors download them.
+        if (!RenderSvg(svg, QSize(edge, edge)).save(args[4], "PNG", 0)) {
             std::fprintf(stderr, "kavlin_pictures: cannot write %s\n", qPrintable(args[4]));
             return 1;
         }

@@ -97,7 +97,7 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
             return super().send_head()
         with open(path, "rb") as f:
             html = f.read()
-        hook = b"<script>" + _PAGE_HOOK.encode() + b"</script>"
+        hook = b"<script>" + PAGE_HOOK.encode() + b"</script>"
         head = re.search(rb"<head[^>]*>", html, re.IGNORECASE)
         at = head.end() if head else 0
         body = html[:at] + hook + html[at:]
@@ -141,7 +141,7 @@ def serve(folder):
 # renderer, so a frame is read only for the first frame and for rectangles
 # watched by their pixels; otherwise a repaint is a frame that uploads
 # pixels into the rectangle (Qt hands the canvas only what changed).
-_PAGE_HOOK = r"""
+PAGE_HOOK = r"""
 (() => {
   window.__pageErrors = [];
   const error = console.error;

@@ -42,7 +42,7 @@ import threading
 import time
 import unittest
 
-from browser import Browser
+from browser import PAGE_HOOK, Browser
 from kavlintest import ToolError, pictures, runner
 
 PAGE = "kavlin.html"
@@ -73,6 +73,9 @@ navigator.serviceWorker.getRegistration().then(reg => reg.update()).then(() => d
 
 
 class _Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
     def do_GET(self):
         host = self.server.host
         name = self.path.split("?")[0].rsplit("/", 1)[-1]
@@ -269,6 +272,9 @@ class KavlinOffline(unittest.TestCase):
             with Host(served) as host:
                 cls.failures(host)
                 with Browser("ru-RU") as b:
+                    # The page hook through the browser: the files are served
+                    # as built, for the service worker checks their hashes.
+                    b.add_script(PAGE_HOOK)
                     cls.installed_and_offline(b, host)
                     cls.updates(b, host, second, third)
         print("\n" + "\n".join(f"{case}: {cls.seen[case][0]}" for case in ("refused", "offline at first")),
