@@ -90,8 +90,10 @@ int main(int argc, char *argv[])
     InstallQtTexts(app);
     TApplication::setApplicationName(QStringLiteral("Kavlin"));
     TApplication::setDesktopFileName(QStringLiteral("kavlin"));
+#ifndef Q_OS_WASM
     TApplication::setWindowIcon(Picture(QStringLiteral("kavlin")));
-#ifdef Q_OS_WASM
+#else
+    // A page shows no window icon (the manifest names the page's own).
     // A browser offers the program no faces of its own: it brings the
     // Liberation faces it names, in the styles it draws.
     for (const QString &face : QDir(QStringLiteral(":/fonts")).entryList())
