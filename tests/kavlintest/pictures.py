@@ -89,6 +89,16 @@ def count(img, rect, hit):
     return sum(1 for _, _, px in pixels(img, rect) if hit(px))
 
 
+# The colours the painter's steps draw in.
+STEP_BLUE, STEP_GREEN = (0, 0, 207), (0, 207, 0)
+
+
+def step_colours(img, rect):
+    """(blue, green) step pixels in rect."""
+    return (count(img, rect, lambda px: px == STEP_BLUE),
+            count(img, rect, lambda px: px == STEP_GREEN))
+
+
 def crop(img, rect):
     """The part of img inside rect, as an Image of its own."""
     rx, ry, rw, rh = rect

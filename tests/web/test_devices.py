@@ -41,7 +41,6 @@ window's at that scale in the same state.
 import base64
 import math
 import os
-import tempfile
 import time
 import unittest
 
@@ -52,7 +51,8 @@ from kavlintest.kavlin import (AFROM, AFROM_DOWN, AFROM_UP, ATO, ATO_DOWN, ATO_U
                                DESCRIPTION, LAMP, LEFT_GRAPH, PICTURE, PRECISION, QUESTION_LINE,
                                RIGHT_GRAPH, START_STOP, SWAP, WALK)
 from kavlintest.window import park_pointer
-from test_kavlin import MOST_LEVELS, MOST_PIXELS
+import test_kavlin
+from test_kavlin import keep
 
 PAGE = "kavlin.html"
 LANGUAGE, LOCALE = "ru-RU", "ru_RU.UTF-8"
@@ -104,8 +104,6 @@ CHANGES = tuple((f"zoom {z:g}", (round(BASE[0] / z), round(BASE[1] / z)), z)
     ("phone upright", (390, 844), 3),
     ("phone turned", (844, 390), 3),
 )
-# The steps' colours, as the picture shows them.
-BLUE, GREEN = (0, 0, 207), (0, 207, 0)
 # Qt's compositor clears the canvas to this grey where no window lies.
 NO_WINDOW = (51, 51, 51)
 
@@ -125,32 +123,12 @@ def whole(length, scale):
 
 def difference(a, b, scale):
     """(how many pixels differ outside the lamp, the largest difference of
-    one of their channels)."""
-    lamp = [scaled(LAMP, scale)]
-    a, b = pictures.masked(a, lamp), pictures.masked(b, lamp)
-    changed = pictures.changed(a, b)
-    level = max((max(abs(p - q) for p, q in zip(pictures.pixel(a, x, y), pictures.pixel(b, x, y)))
-                 for x, y in changed), default=0)
-    return len(changed), level
+    one of their channels), in pictures drawn at scale."""
+    return test_kavlin.difference(a, b, scaled(LAMP, scale))
 
 
 def alike(a, b, scale):
-    n, level = difference(a, b, scale)
-    return n <= MOST_PIXELS * max(scale, 1) ** 2 and level <= MOST_LEVELS
-
-
-def keep(name, *images):
-    """Saves pictures of a failing comparison to look at; says where."""
-    folder = os.path.join(tempfile.gettempdir(), "kavlin-web-checks")
-    os.makedirs(folder, exist_ok=True)
-    for i, img in enumerate(images):
-        pictures.save_png(img, os.path.join(folder, f"{name}-{i}.png".replace(" ", "-")))
-    return f"pictures in {folder}"
-
-
-def step_colours(img, rect):
-    return (pictures.count(img, rect, lambda px: px == BLUE),
-            pictures.count(img, rect, lambda px: px == GREEN))
+    return test_kavlin.alike(a, b, scaled(LAMP, scale), max(scale, 1) ** 2)
 
 
 def emulate(driver, viewport, ratio, touch=False):
@@ -337,7 +315,7 @@ class KavlinOnDevices(unittest.TestCase):
         while True:
             img = ui.shot()
             s = ui.scale
-            if all(min(step_colours(img, scaled(g, s))) >= 20 for g in (LEFT_GRAPH, RIGHT_GRAPH)):
+            if all(min(pictures.step_colours(img, scaled(g, s))) >= 20 for g in (LEFT_GRAPH, RIGHT_GRAPH)):
                 return img
             if time.monotonic() > deadline:
                 return img
@@ -441,7 +419,7 @@ class KavlinOnDevices(unittest.TestCase):
     def test_drawing_on_the_phone(self):
         s = self.web[PHONE_UPRIGHT]
         for graph in (LEFT_GRAPH, RIGHT_GRAPH):
-            blue, green = step_colours(s["drawing"], scaled(graph, s["scale"]))
+            blue, green = pictures.step_colours(s["drawing"], scaled(graph, s["scale"]))
             self.assertGreaterEqual(min(blue, green), 20, f"graph at {graph}: {blue} blue, {green} green")
 
     def test_zoom_and_turning_at_run_time(self):

@@ -78,8 +78,7 @@ DIALOGUE = (AFROM, ATO, PRECISION, DESCRIPTION, QUESTION_LINE)
 # of the page.
 STEPS_SECONDS = 4.0
 
-# The steps' colours, as the picture shows them.
-BLUE, GREEN = (0, 0, 207), (0, 207, 0)
+# The two graphs.
 GRAPHS = (LEFT_GRAPH, RIGHT_GRAPH)
 
 # Liberation rejected, so that every face the window names resolves to
@@ -98,19 +97,30 @@ MOVED = (
 )
 
 
-def difference(a, b):
+def difference(a, b, lamp=LAMP):
     """(how many pixels differ outside the lamp, the largest difference of
     one of their channels)."""
-    a, b = pictures.masked(a, [LAMP]), pictures.masked(b, [LAMP])
+    a, b = pictures.masked(a, [lamp]), pictures.masked(b, [lamp])
     changed = pictures.changed(a, b)
     level = max((max(abs(p - q) for p, q in zip(pictures.pixel(a, x, y), pictures.pixel(b, x, y)))
                  for x, y in changed), default=0)
     return len(changed), level
 
 
-def alike(a, b):
-    n, level = difference(a, b)
-    return n <= MOST_PIXELS and level <= MOST_LEVELS
+def alike(a, b, lamp=LAMP, area=1):
+    """Whether a and b differ only as text anti-aliasing may, in pictures
+    area times the window's."""
+    n, level = difference(a, b, lamp)
+    return n <= MOST_PIXELS * area and level <= MOST_LEVELS
+
+
+def keep(name, *images):
+    """Saves pictures of a failing comparison to look at; says where."""
+    folder = os.path.join(tempfile.gettempdir(), "kavlin-web-checks")
+    os.makedirs(folder, exist_ok=True)
+    for i, img in enumerate(images):
+        pictures.save_png(img, os.path.join(folder, f"{name}-{i}.png".replace(" ", "-")))
+    return f"pictures in {folder}"
 
 
 def moved(img, rect, dx, dy):
@@ -125,12 +135,6 @@ def moved(img, rect, dx, dy):
 
 def regions(img, rects):
     return [pictures.crop(img, r) for r in rects]
-
-
-def step_colours(img, rect):
-    """(blue, green) pixels in rect."""
-    return (pictures.count(img, rect, lambda px: px == BLUE),
-            pictures.count(img, rect, lambda px: px == GREEN))
 
 
 def settle(ui, before=None, changes=(), timeout=15.0):
@@ -209,7 +213,7 @@ class Web:
         deadline = time.monotonic() + timeout
         while True:
             img = self.shot()
-            if all(min(step_colours(img, g)) >= 20 for g in GRAPHS) or time.monotonic() > deadline:
+            if all(min(pictures.step_colours(img, g)) >= 20 for g in GRAPHS) or time.monotonic() > deadline:
                 break
         s["drawing"] = img
         while regions(img, GRAPHS) == regions(s["drawing"], GRAPHS) and time.monotonic() < deadline:
@@ -281,14 +285,6 @@ class KavlinInTheBrowser(unittest.TestCase):
         ui.draw(s)
         return s
 
-    def keep(self, name, *images):
-        """Saves pictures of a failing comparison to look at."""
-        folder = os.path.join(tempfile.gettempdir(), "kavlin-web-checks")
-        os.makedirs(folder, exist_ok=True)
-        for i, img in enumerate(images):
-            pictures.save_png(img, os.path.join(folder, f"{name}-{i}.png"))
-        return f"pictures in {folder}/{name}-*.png"
-
     def test_page_shows_the_window_centred_at_96_dpi(self):
         w, h = CLIENT_SIZE
         for (engine, language), s in self.web.items():
@@ -306,7 +302,7 @@ class KavlinInTheBrowser(unittest.TestCase):
                     web, linux = s[state], self.linux[language][state]
                     n, level = difference(web, linux)
                     if n > MOST_PIXELS or level > MOST_LEVELS:
-                        where = self.keep(f"{engine}-{language}-{state}", web, linux)
+                        where = keep(f"{engine}-{language}-{state}", web, linux)
                         self.fail(f"{n} pixels differ, by up to {level}; {where}")
 
     def test_tolerance_sees_other_faces_and_a_control_one_pixel_off(self):
@@ -345,7 +341,7 @@ class KavlinInTheBrowser(unittest.TestCase):
         for (engine, language), s in self.web.items():
             with self.subTest(engine=engine, language=language):
                 for graph in GRAPHS:
-                    blue, green = step_colours(s["drawing"], graph)
+                    blue, green = pictures.step_colours(s["drawing"], graph)
                     self.assertGreaterEqual(blue, 20, f"graph at {graph}: blue")
                     self.assertGreaterEqual(green, 20, f"graph at {graph}: green")
                 self.assertTrue(regions(s["later"], GRAPHS) != regions(s["drawing"], GRAPHS),

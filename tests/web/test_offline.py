@@ -51,7 +51,6 @@ MANIFEST = "kavlin.webmanifest"
 PROGRAM = ("kavlin.js", "kavlin.wasm")
 HERE = os.path.dirname(os.path.abspath(__file__))
 WRITE_WORKER = os.path.join(HERE, "..", "..", "cmake", "WebPage.cmake")
-BLUE, GREEN = (0, 0, 207), (0, 207, 0)
 
 # The page's own script, run in it: the service worker's registration and
 # caches, once no worker is installing.
@@ -242,14 +241,9 @@ def answer_and_draw(page):
     deadline = time.monotonic() + 20
     while True:
         drawing = page.screenshot()
-        if all(min(step_colours(drawing, g)) >= 20 for g in (k.LEFT_GRAPH, k.RIGHT_GRAPH)) \
+        if all(min(pictures.step_colours(drawing, g)) >= 20 for g in (k.LEFT_GRAPH, k.RIGHT_GRAPH)) \
                 or time.monotonic() > deadline:
             return before, answered, drawing
-
-
-def step_colours(img, rect):
-    return (pictures.count(img, rect, lambda px: px == BLUE),
-            pictures.count(img, rect, lambda px: px == GREEN))
 
 
 class KavlinOffline(unittest.TestCase):
@@ -372,7 +366,7 @@ class KavlinOffline(unittest.TestCase):
         self.assertTrue(pictures.crop(answered, k.QUESTION_LINE) != pictures.crop(before, k.QUESTION_LINE),
                         "the answer leaves the question as it was")
         for graph in (k.LEFT_GRAPH, k.RIGHT_GRAPH):
-            self.assertGreaterEqual(min(step_colours(drawing, graph)), 20, f"graph at {graph} not drawn")
+            self.assertGreaterEqual(min(pictures.step_colours(drawing, graph)), 20, f"graph at {graph} not drawn")
         self.assertEqual(s["offline errors"], [])
 
     def test_a_new_build_replaces_the_old_once_closed(self):
