@@ -28,6 +28,7 @@ RichEdit::RichEdit(QWidget *parent)
     // FitLines measures the lines the box will show.
     FComposition.setUndoRedoEnabled(false);
     FComposition.setDocumentMargin(0);
+    FComposition.setDefaultTextOption(document()->defaultTextOption());
     FComposition.documentLayout()->setPaintDevice(viewport());
     setFocusPolicy(Qt::ClickFocus);
     // A click gives the box the focus; the text cursor shows where it is,
@@ -93,11 +94,11 @@ void RichEdit::SetSelStyle(int styles)
 
 void RichEdit::FitLines()
 {
-    // The composition has the box's font, wrapping and width (told only
-    // when it differs: a new width lays the whole text out again).
+    // The composition has the box's font and width (told only when they
+    // differ: each lays the whole text out again).
     QTextDocument *doc = &FComposition;
-    doc->setDefaultFont(font());
-    doc->setDefaultTextOption(document()->defaultTextOption());
+    if (doc->defaultFont() != font())
+        doc->setDefaultFont(font());
     const int width = contentsRect().width();
     if (doc->textWidth() != width)
         doc->setTextWidth(width);
