@@ -38,6 +38,7 @@ WORD = (35, 29)                    # inside "Kavlin"
 # triple click of it.
 OTHER = (58, 29)
 FUSION_WINDOW = (239, 239, 239)    # Fusion's window colour
+SELECTED = 100                     # fewer lit pixels than a selected word has
 
 
 def highlighted(px):
@@ -57,12 +58,19 @@ def ink_box(img):
     return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if xs else None
 
 
-def settled(page, rect, before, want_change=True, tries=50):
-    """A screenshot once rect differs from before's (or, with want_change
-    false, equals it again); the last one taken otherwise."""
+def lit(img):
+    """How many of the label's pixels are drawn selected."""
+    return pictures.count(img, LABEL, highlighted)
+
+
+def settled(page, done, tries=50):
+    """The first screenshot for which done holds; the last one taken
+    otherwise.  Waiting for any change would not do: the first press of a
+    double click shows a text cursor, and a browser may still show that
+    frame when the second press has already selected the word."""
     for _ in range(tries):
         img = page.screenshot()
-        if (pictures.crop(img, rect) != pictures.crop(before, rect)) == want_change:
+        if done(img):
             return img
     return img
 
@@ -90,18 +98,18 @@ class FloorInTheBrowser(unittest.TestCase):
         s["pixel_ratio"] = page.device_pixel_ratio()
         s["canvas_rect"] = page.canvas_rect()
         s["canvas_pixels"] = page.canvas_pixels()
-        s["start"] = start = page.screenshot()
+        s["start"] = page.screenshot()
 
         page.click(*WORD, clicks=2)
-        s["word_selected"] = settled(page, LABEL, start)
+        s["word_selected"] = settled(page, lambda img: lit(img) > SELECTED)
         page.click(*OTHER)
-        s["cleared"] = settled(page, LABEL, start, want_change=False)
+        s["cleared"] = settled(page, lambda img: lit(img) == 0)
         page.keys(Keys.CONTROL, "a")
-        s["all_selected"] = settled(page, LABEL, start)
+        s["all_selected"] = settled(page, lambda img: lit(img) > SELECTED)
         s["errors"] = page.errors()
         shot = os.environ.get("KAVLIN_SCREENSHOT")
         if shot:
-            pictures.save_png(start, shot)
+            pictures.save_png(s["start"], shot)
         return s
 
     def test_plain_static_page_in_the_browser_language(self):
@@ -129,15 +137,12 @@ class FloorInTheBrowser(unittest.TestCase):
                 self.assertEqual(len(pictures.changed(s["start"], o["start"])), 0)
 
     def test_mouse_and_keys_reach_the_program(self):
-        def lit(img):
-            return pictures.count(img, LABEL, highlighted)
-
         for (engine, language), s in self.seen.items():
             with self.subTest(engine=engine, language=language):
                 self.assertEqual(lit(s["start"]), 0)
-                self.assertGreater(lit(s["word_selected"]), 100, "a double click selects no word")
+                self.assertGreater(lit(s["word_selected"]), SELECTED, "a double click selects no word")
                 self.assertEqual(lit(s["cleared"]), 0, "a click leaves the selection")
-                self.assertGreater(lit(s["all_selected"]), 100, "Ctrl+A selects nothing")
+                self.assertGreater(lit(s["all_selected"]), SELECTED, "Ctrl+A selects nothing")
 
 
 if __name__ == "__main__":
