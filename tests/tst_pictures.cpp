@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QtEndian>
@@ -55,6 +56,8 @@ class TestPictures : public QObject
 private slots:
     void pngPictureMatchesSvgAtEachDensity_data();
     void pngPictureMatchesSvgAtEachDensity();
+    void pictureDrawsAsQtsOwnIcon_data();
+    void pictureDrawsAsQtsOwnIcon();
     void iconHoldsTheTwelveImages();
     void committedIconIsCurrent();
 };
@@ -90,6 +93,60 @@ void TestPictures::pngPictureMatchesSvgAtEachDensity()
     QCOMPARE(reference.size(), natural * density);
     // The PNG keeps straight alpha: one step of rounding on the way back.
     QCOMPARE_LE(MaxChannelDifference(shown.toImage(), reference), 1);
+}
+
+void TestPictures::pictureDrawsAsQtsOwnIcon_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("natural");
+    QTest::addColumn<QList<qreal>>("scales");
+    // Screens met one after the other, as a page is zoomed or a window moves:
+    // each density decoded when first needed must not change which one
+    // draws, halfway scales included.
+    const QList<QList<qreal>> orders = {{1}, {3, 1, 1.5, 2.5}, {2, 1.5, 1, 1.25}, {1.75, 0.5, 2.25, 3.5}};
+    for (const char *name : {"kavlin", "swap"})
+        for (const QList<qreal> &scales : orders) {
+            QStringList written;
+            for (qreal scale : scales)
+                written << QString::number(scale);
+            QTest::addRow("%s %s", name, qPrintable(written.join(u' ')))
+                << QString::fromLatin1(name) << (QString::fromLatin1(name) == u"swap" ? QSize(48, 24) : QSize(48, 48))
+                << scales;
+        }
+}
+
+// The picture as Qt's own icon of the three PNGs draws it: the same pixels
+// at every scale and in every mode, asked for directly and painted.
+void TestPictures::pictureDrawsAsQtsOwnIcon()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, natural);
+    QFETCH(QList<qreal>, scales);
+
+    QIcon qts;
+    for (const QString &density : {QString(), QStringLiteral("@2x"), QStringLiteral("@3x")})
+        qts.addFile(QStringLiteral(":/%1%2.png").arg(name, density));
+    const QIcon ours = Picture(name);
+    QCOMPARE(ours.actualSize(natural / 2), qts.actualSize(natural / 2));
+
+    const auto painted = [&](const QIcon &icon, qreal scale, QIcon::Mode mode) {
+        QImage image((QSizeF(natural) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        icon.paint(&painter, QRect(QPoint(), natural), Qt::AlignCenter, mode);
+        return image;
+    };
+    for (qreal scale : scales)
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+            const QPixmap want = qts.pixmap(natural, scale, mode);
+            const QPixmap got = ours.pixmap(natural, scale, mode);
+            QCOMPARE(got.size(), want.size());
+            QCOMPARE(got.devicePixelRatio(), want.devicePixelRatio());
+            QCOMPARE(got.toImage(), want.toImage());
+            QCOMPARE(painted(ours, scale, mode), painted(qts, scale, mode));
+        }
+    QCOMPARE(ours.availableSizes(), qts.availableSizes());
 }
 
 void TestPictures::iconHoldsTheTwelveImages()

@@ -1,15 +1,140 @@
 #include "Pictures.h"
 
+#if !KAVLIN_SVG_PICTURES
+#include <QApplication>
+#include <QFile>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Without QtSvg the build embeds each picture rendered from its SVG at
+// densities 1, 2 and 3. Qt's own icon engine would decode all three PNGs as
+// soon as the icon is made; this one decodes a density when a screen first
+// asks for it, and otherwise draws exactly as Qt's does: the density nearest
+// the screen's (the lower of two as near), shrunk to fit a smaller size, and
+// disabled or active as the style makes it.
+class TPictureEngine final : public QIconEngine
+{
+public:
+    explicit TPictureEngine(const QString &name)
+        : FName(name)
+        , FPresent(QFile::exists(File(0)))
+    {}
+
+    QIconEngine *clone() const override { return new TPictureEngine(*this); }
+    QString key() const override { return QStringLiteral("KavlinPicture"); }
+    bool isNull() override { return !FPresent; }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return Fitted(Density(0).size(), size);
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (int k = 0; k < int(FDensities.size()); ++k)
+                if (!Density(k).isNull())
+                    sizes << Density(k).size();
+        return sizes;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QPixmap pm = Density(Nearest(scale));
+        if (pm.isNull())
+            return pm;
+        const QSize actual = Fitted(pm.size(), size);
+        const QString key = QStringLiteral("kavlin_picture_%1_%2_%3_%4x%5")
+                                .arg(pm.cacheKey())
+                                .arg(int(mode))
+                                .arg(QGuiApplication::palette().cacheKey())
+                                .arg(actual.width())
+                                .arg(actual.height());
+        QPixmap shown;
+        if (QPixmapCache::find(key, &shown))
+            return shown;
+        if (pm.size() != actual)
+            pm = pm.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal) {
+            QStyleOption option(0);
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        QPixmapCache::insert(key, pm);
+        return pm;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+private:
+    QString File(int k) const
+    {
+        return k == 0 ? QStringLiteral(":/%1.png").arg(FName) : QStringLiteral(":/%1@%2x.png").arg(FName).arg(k + 1);
+    }
+
+    // The index of the density nearest scale; of two as near, the lower.
+    int Nearest(qreal scale) const
+    {
+        int best = 0;
+        for (int k = 1; k < int(FDensities.size()); ++k)
+            if (std::abs(k + 1 - scale) < std::abs(best + 1 - scale))
+                best = k;
+        return best;
+    }
+
+    // The picture at density k + 1, decoded on first use; the file's name
+    // gives it its device pixel ratio.
+    const QPixmap &Density(int k)
+    {
+        if (!FLoaded[k]) {
+            FDensities[k] = QPixmap(File(k));
+            FLoaded[k] = true;
+        }
+        return FDensities[k];
+    }
+
+    // size, shrunk to fit within bound, keeping its aspect ratio.
+    static QSize Fitted(QSize size, const QSize &bound)
+    {
+        if (!size.isNull() && (size.width() > bound.width() || size.height() > bound.height()))
+            size.scale(bound, Qt::KeepAspectRatio);
+        return size;
+    }
+
+    QString FName;
+    bool FPresent; // asked for on every paint: found once
+    std::array<QPixmap, 3> FDensities;
+    std::array<bool, 3> FLoaded{};
+};
+
+} // namespace
+#endif
+
 QIcon Picture(const QString &name)
 {
 #if KAVLIN_SVG_PICTURES
     return QIcon(QStringLiteral(":/%1.svg").arg(name));
 #else
-    // Without QtSvg the build embeds each picture rendered from its SVG at
-    // densities 1, 2 and 3; the icon picks the one that matches the screen.
-    QIcon icon;
-    for (const QString &density : {QString(), QStringLiteral("@2x"), QStringLiteral("@3x")})
-        icon.addFile(QStringLiteral(":/%1%2.png").arg(name, density));
-    return icon;
+    return QIcon(new TPictureEngine(name));
 #endif
 }
