@@ -31,10 +31,7 @@ public:
     QString key() const override { return QStringLiteral("KavlinPicture"); }
     bool isNull() override { return !FPresent; }
 
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
-    {
-        return Fitted(Density(0).size(), size);
-    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return Fitted(Density(0).size(), size); }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
