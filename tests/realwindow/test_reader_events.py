@@ -14,8 +14,9 @@ and Ctrl+Z on "Понадеюсь на автобус" while it runs.
 - Each new question replaces each question box's text once: one deletion
   and one insertion of the whole text, nothing more.
 - Both answer buttons' descriptions change once, to the new question, so a
-  reader on either says it without the user moving; the animation's button
-  changes no text.
+  reader on either says it without the user moving (for the second question
+  at [-1; 0], the whole text as each locale writes it); the animation's
+  button changes no text.
 - The context menu of a bound and of the question speaks Russian.
 """
 
@@ -42,6 +43,33 @@ STEPS = (
     ("undo while drawing", BUS_NAME, "ctrl+z", True),
 )
 MENU_ITEMS = ("Копировать", "Выделить всё")
+
+# What both answer buttons describe after "switch the question": the
+# interval [-1; 0] (walk, undo, redo) asked with the walking time, its line
+# breaks read as blanks, written out whole as each locale shows it.
+SWITCHED = "switch the question"
+DESCRIBED = {
+    "ru_RU.UTF-8":
+        " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  "
+        "Можно пойти пешком - - это займёт 48,5 минут, а можно добраться на автобусе. "
+        "Время в пути на автобусе составит 18,5 минут. "
+        "Атобус должен отправиться через 11,5 минут, но иногда рейс автобуса отменяют, "
+        "и тогда всё равно придётся идти пешком.   "
+        "Таким образом, возможны 3 исхода: пойти пешком - 48,5 минут; подождать автобус, "
+        "если он будет, то Вы доберётесь за 11,5 + 18,5 = 30 минут, "
+        "а если его отменят, то за 11,5 + 48,5 = 1 час.\n"
+        " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?",
+    "en_US.UTF-8":
+        " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  "
+        "Можно пойти пешком - - это займёт 48.5 минут, а можно добраться на автобусе. "
+        "Время в пути на автобусе составит 18.5 минут. "
+        "Атобус должен отправиться через 11.5 минут, но иногда рейс автобуса отменяют, "
+        "и тогда всё равно придётся идти пешком.   "
+        "Таким образом, возможны 3 исхода: пойти пешком - 48.5 минут; подождать автобус, "
+        "если он будет, то Вы доберётесь за 11.5 + 18.5 = 30 минут, "
+        "а если его отменят, то за 11.5 + 48.5 = 1 час.\n"
+        " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?",
+}
 
 
 class ReaderEvents(ReaderTest):
@@ -104,6 +132,9 @@ class ReaderEvents(ReaderTest):
                         self.assertEqual(described_now, sorted([WALK_NAME, BUS_NAME]) if changes else [])
                         if button != DRAW:
                             self.assertEqual(buttons[button].description, now)
+                        if what == SWITCHED:
+                            for name in (WALK_NAME, BUS_NAME):
+                                self.assertEqual(buttons[name].description, DESCRIBED[locale], name)
 
             self.context_menus(win, locale)
             win.close()
