@@ -35,11 +35,33 @@ and size of its client area if the X window is larger::
         win = find_window(d, kavlin.TITLE, owner=proc.pid, timeout=60)
         win = Window(d, win.id, origin=(0, 0), size=kavlin.CLIENT_SIZE)
 
+Every wait for a state is poll(): a probe asked again until what it gives
+will do, or a deadline passes.
+
 Nothing here keeps state of its own between calls: a display is an object,
 passed to whatever needs it.
 """
+
+import time
 
 
 class ToolError(AssertionError):
     """The X side or a tool did not behave.  An AssertionError, so that a
     unittest reports it as a failure rather than an error."""
+
+
+def poll(probe, done=bool, timeout=10.0, interval=0.05, fail=None):
+    """What probe() gives once done of it holds, asking again every interval
+    seconds.  After timeout seconds: the last value, for the caller's checks
+    to say what is wrong, or, with fail, a ToolError saying fail (or
+    fail(last value), where fail is a function)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if done(value):
+            return value
+        if time.monotonic() > deadline:
+            if fail is None:
+                return value
+            raise ToolError(fail(value) if callable(fail) else fail)
+        time.sleep(interval)

@@ -7,11 +7,10 @@ compares, slices and unpacks like the plain tuple it is.  Rectangles are
 
 import struct
 import subprocess
-import time
 import zlib
 from typing import NamedTuple
 
-from kavlintest import ToolError
+from kavlintest import ToolError, poll
 from kavlintest.display import require
 
 
@@ -149,29 +148,23 @@ def wait_stable(window, timeout=10.0, interval=0.1, ignore=()):
     mapped but not yet painted all black, for a second and more when the
     program is slow (a sanitizer build on a busy machine).  Fails on
     timeout."""
-    deadline = time.monotonic() + timeout
-    last = masked(_shot(window), ignore)
-    while True:
-        time.sleep(interval)
-        img = _shot(window)
-        if masked(img, ignore) == last and img.data != img.data[:3] * (img.width * img.height):
-            return img
-        if time.monotonic() > deadline:
-            raise ToolError(f"window kept changing, or stayed unpainted, for {timeout} s")
-        last = masked(img, ignore)
+    last = [None]
+
+    def painted(img):
+        now = masked(img, ignore)
+        same, last[0] = now == last[0], now
+        return same and img.data != img.data[:3] * (img.width * img.height)
+
+    return poll(lambda: _shot(window), painted, timeout, interval,
+                fail=f"window kept changing, or stayed unpainted, for {timeout} s")
 
 
 def wait_changed(window, before, rects, timeout=10.0, interval=0.1):
     """A screenshot (see _shot) once every one of rects differs from
     `before` there, or the last one taken when that has not happened in
     `timeout` seconds (the caller's checks then say what did not change)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        img = _shot(window)
-        if (all(crop(img, r) != crop(before, r) for r in rects)
-                or time.monotonic() > deadline):
-            return img
-        time.sleep(interval)
+    return poll(lambda: _shot(window), lambda img: all(crop(img, r) != crop(before, r) for r in rects),
+                timeout, interval)
 
 
 def save_png(img, path):

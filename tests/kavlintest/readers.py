@@ -20,7 +20,7 @@ import time
 import unittest
 import warnings
 
-from kavlintest import kavlin
+from kavlintest import kavlin, poll
 from kavlintest.display import Buses, Display
 
 __all__ = ["EventLog", "ReaderTest", "find_app", "import_pyatspi", "walk_tree"]
@@ -59,8 +59,7 @@ def walk_tree(acc, parent_name=""):
 def find_app(pyatspi, pid, title, timeout):
     """The application object of process pid, once its window called title
     is on the bus; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
+    def app():
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             try:
@@ -70,10 +69,10 @@ def find_app(pyatspi, pid, title, timeout):
                     return app
             except Exception:
                 continue
-        if time.monotonic() > deadline:
-            raise AssertionError(f"program {pid} with window {title!r} never appeared "
-                                 f"on the accessibility bus")
-        time.sleep(0.1)
+        return None
+
+    return poll(app, lambda a: a is not None, timeout, 0.1,
+                fail=f"program {pid} with window {title!r} never appeared on the accessibility bus")
 
 
 class Event:
@@ -129,9 +128,11 @@ class EventLog:
     def until(self, done, timeout, quiet=0.5):
         """Delivers events until done(events) holds or timeout seconds have
         passed, then for quiet seconds more, so that one too many shows."""
-        deadline = time.monotonic() + timeout
-        while not done(self.events) and time.monotonic() < deadline:
+        def delivered():
             self.pump(0.05)
+            return self.events
+
+        poll(delivered, done, timeout, interval=0)
         self.pump(quiet)
         return self.events
 

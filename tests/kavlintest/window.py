@@ -13,7 +13,7 @@ import select
 import subprocess
 import time
 
-from kavlintest import ToolError, _xlib
+from kavlintest import ToolError, _xlib, poll
 from kavlintest.display import require
 
 
@@ -91,16 +91,15 @@ def find_window(display, title, pid=None, owner=None, timeout=20.0):
     if pid is not None:
         query[3:3] = ["--pid", pid]
     whose = f" of {pid}" if pid is not None else ""
-    deadline = time.monotonic() + timeout
-    while True:
+
+    def search():
         ids = xdotool(display, *query, check=False).stdout.split()
-        if ids:
-            return Window(display, int(ids[0]))
-        if owner is not None and _is_gone(owner):
+        if not ids and owner is not None and _is_gone(owner):
             raise ToolError(f"process {owner} exited before showing '{title}'")
-        if time.monotonic() > deadline:
-            raise ToolError(f"no visible window '{title}'{whose} after {timeout} s")
-        time.sleep(0.02)
+        return ids
+
+    ids = poll(search, timeout=timeout, interval=0.02, fail=f"no visible window '{title}'{whose} after {timeout} s")
+    return Window(display, int(ids[0]))
 
 
 class MapWatcher:

@@ -19,7 +19,7 @@ import re
 import sys
 import time
 
-from kavlintest import kavlin, pictures, runner
+from kavlintest import kavlin, pictures, poll, runner
 from kavlintest.kavlin import (AFROM_DOWN, AFROM_UP, ATO_DOWN, ATO_UP, PICTURE,
                                START_STOP, SWAP, TITLE, WALK)
 from kavlintest.readers import ReaderTest, walk_tree
@@ -85,17 +85,14 @@ class ScreenReader:
 
     def __init__(self, pyatspi, pid, timeout):
         self.pyatspi = pyatspi
-        deadline = time.monotonic() + timeout
-        while True:
+
+        def tree():
             app = self._find_app(pyatspi, pid)
-            nodes = list(walk_tree(app)) if app is not None else []
-            if any(role == "frame" and name == TITLE for role, name, _, _ in nodes):
-                break
-            if time.monotonic() > deadline:
-                raise AssertionError(f"program {pid} with window {TITLE!r} never "
-                                     f"appeared on the accessibility bus")
-            time.sleep(0.1)
-        self.app = app
+            return app, list(walk_tree(app)) if app is not None else []
+
+        self.app, nodes = poll(tree, lambda t: any(role == "frame" and name == TITLE for role, name, _, _ in t[1]),
+                               timeout, 0.1,
+                               fail=f"program {pid} with window {TITLE!r} never appeared on the accessibility bus")
         found = {(role, name): acc for role, name, acc, _ in nodes}
         self.nodes = {k: found.get(v) for k, v in self.CONTROLS.items()}
         precision = [acc for role, name, acc, parent in nodes
@@ -211,19 +208,21 @@ class Scenario:
         """Wait until AT-SPI shows every field of want (keys as
         ScreenReader.read() names them), or fail naming the step and the
         differences."""
-        deadline = time.monotonic() + (timeout or self.settle)
-        while True:
+        def read():
             try:
-                got = self.reader.read()
+                return self.reader.read()
             except Exception as e:       # e.g. the bus busy: ask again
-                got = {k: f"unreadable: {e}" for k in want}
-            diff = {k: (v, got.get(k)) for k, v in want.items() if got.get(k) != v}
-            if not diff:
-                return got
-            if time.monotonic() > deadline:
-                self.t.fail(f"[{self.locale}] {step}: " + "; ".join(
-                    f"{k}: want {w!r}, got {g!r}" for k, (w, g) in diff.items()))
-            time.sleep(0.05)
+                return {k: f"unreadable: {e}" for k in want}
+
+        def differences(got):
+            return {k: (v, got.get(k)) for k, v in want.items() if got.get(k) != v}
+
+        got = poll(read, lambda g: not differences(g), timeout or self.settle)
+        diff = differences(got)
+        if diff:
+            self.t.fail(f"[{self.locale}] {step}: " + "; ".join(
+                f"{k}: want {w!r}, got {g!r}" for k, (w, g) in diff.items()))
+        return got
 
     def keeps_focus(self, step, name):
         """A keyboard user's focus stays on the button pressed.  Checked on
@@ -249,25 +248,19 @@ class Scenario:
                 return
             before = self.reader.read()["focused"]
             self.win.key("Tab")
-            deadline = time.monotonic() + self.settle
-            while (self.reader.read()["focused"] == before
-                   and time.monotonic() < deadline):
-                time.sleep(0.05)
+            poll(lambda: self.reader.read()["focused"], lambda now: now != before, self.settle)
         self.t.fail(f"[{self.locale}] Tab never reached {name!r}")
 
     def screen(self):
         return pictures.screenshot(self.win)
 
     def wait_graphs(self, step, drawn):
-        deadline = time.monotonic() + self.settle
-        while True:
-            img = self.screen()
-            seen = graphs_drawn(img)
-            if seen == {"left": drawn, "right": drawn}:
-                return img
-            if time.monotonic() > deadline:
-                self.t.fail(f"[{self.locale}] {step}: graphs drawn {seen}, want {drawn}")
-            time.sleep(0.1)
+        want = {"left": drawn, "right": drawn}
+        img = poll(self.screen, lambda img: graphs_drawn(img) == want, self.settle, 0.1)
+        seen = graphs_drawn(img)
+        if seen != want:
+            self.t.fail(f"[{self.locale}] {step}: graphs drawn {seen}, want {drawn}")
+        return img
 
     def assert_graphs_move(self, step, moving):
         """Whether the graphs change within a second: the animation paints
@@ -275,20 +268,15 @@ class Scenario:
         if not moving:
             # A step already on its way when the animation was stopped still
             # paints; wait for two equal pictures first.
-            deadline = time.monotonic() + self.settle
-            last = graph_pixels(self.screen())
-            while time.monotonic() < deadline:
-                time.sleep(0.1)
-                now = graph_pixels(self.screen())
-                if now == last:
-                    break
-                last = now
+            last = [None]
+
+            def still(now):
+                same, last[0] = now == last[0], now
+                return same
+
+            poll(lambda: graph_pixels(self.screen()), still, self.settle, 0.1)
         first = graph_pixels(self.screen())
-        deadline = time.monotonic() + 1.0 * self.slow
-        changed = False
-        while time.monotonic() < deadline and not changed:
-            time.sleep(0.1)
-            changed = graph_pixels(self.screen()) != first
+        changed = poll(lambda: graph_pixels(self.screen()) != first, timeout=1.0 * self.slow, interval=0.1)
         self.t.assertEqual(changed, moving, f"[{self.locale}] {step}: graphs "
                            + ("stood still" if moving else "kept changing"))
 

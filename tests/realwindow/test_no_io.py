@@ -31,7 +31,7 @@ import tempfile
 import time
 import unittest
 
-from kavlintest import kavlin, pictures, runner
+from kavlintest import kavlin, pictures, poll, runner
 from kavlintest.display import Buses, Display
 from kavlintest.kavlin import AFROM_UP, BUS, LEFT_GRAPH, PICTURE, START_STOP, WALK
 
@@ -197,18 +197,20 @@ class NoIoTest(unittest.TestCase):
         """Pid of the program strace runs.  Not simply strace's first child:
         strace forks short-lived children of its own to probe ptrace."""
         binary = os.path.realpath(cls.binary)
-        deadline = time.monotonic() + 30
-        while True:
+
+        def program():
             for pid in children(tracer.pid):
                 try:
                     if os.readlink(f"/proc/{pid}/exe") == binary:
                         return pid
                 except OSError:
                     pass
-            if tracer.poll() is not None or time.monotonic() > deadline:
-                raise AssertionError("strace did not start the program:\n"
-                                     + tracer.output())
-            time.sleep(0.02)
+            if tracer.poll() is not None:
+                raise AssertionError("strace ended before it started the program:\n" + tracer.output())
+            return None
+
+        return poll(program, lambda pid: pid is not None, 30, 0.02,
+                    fail=lambda _: "strace did not start the program:\n" + tracer.output())
 
     @staticmethod
     def drive(win):
@@ -219,11 +221,7 @@ class NoIoTest(unittest.TestCase):
         for point in (AFROM_UP, BUS, PICTURE, START_STOP):
             win.click(*point)
             time.sleep(0.3)
-        deadline = time.monotonic() + 30
-        while not graph_drawn():
-            if time.monotonic() > deadline:
-                raise AssertionError("the animation never drew anything")
-            time.sleep(0.1)
+        poll(graph_drawn, timeout=30, interval=0.1, fail="the animation never drew anything")
         win.click(*WALK)
         time.sleep(1.0)                   # the animation runs on
 

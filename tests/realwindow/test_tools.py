@@ -1,6 +1,7 @@
-"""The test package itself, on its own: pictures without any display, a
-window the package did not start (found by title alone, as a program under
-Wine would be), the program's environment and the runner's command line.
+"""The test package itself, on its own: its wait for a state, pictures
+without any display, a window the package did not start (found by title
+alone, as a program under Wine would be), the program's environment and the
+runner's command line.
 
 Usage: PYTHONPATH=tests /usr/bin/python3 test_tools.py [unittest options]
 Needs Xvfb, xdotool, xwd and xlogo (x11-apps).
@@ -17,7 +18,7 @@ import unittest
 import zlib
 from unittest import mock
 
-from kavlintest import ToolError, kavlin, pictures, runner
+from kavlintest import ToolError, kavlin, pictures, poll, runner
 from kavlintest.display import Display
 from kavlintest.window import Window, find_window
 
@@ -26,6 +27,21 @@ def image(w, h):
     """An image in which every pixel differs from every other."""
     return pictures.Image(w, h, bytes(c for i in range(w * h)
                                       for c in (i, 255 - i, (7 * i) % 256)))
+
+
+class PollTest(unittest.TestCase):
+
+    def test_value_once_done_else_the_last_or_the_failure_asked_for(self):
+        values = iter(range(100))
+        self.assertEqual(poll(lambda: next(values), lambda v: v >= 3, interval=0), 3)
+        self.assertEqual(next(values), 4, "asked again after it was done")
+        self.assertGreater(poll(lambda: next(values), lambda v: False, timeout=0.05, interval=0.01), 5,
+                           "not the last value once the time is up")
+        for fail, message in (("never", "never"), (lambda last: f"last {last}", "last 7")):
+            with self.subTest(fail=message):
+                with self.assertRaises(ToolError) as raised:
+                    poll(lambda: 7, lambda v: False, timeout=0.05, interval=0.01, fail=fail)
+                self.assertEqual(str(raised.exception), message)
 
 
 class PicturesTest(unittest.TestCase):

@@ -26,7 +26,7 @@ import tempfile
 import time
 import unittest
 
-from kavlintest import kavlin, pictures, runner
+from kavlintest import kavlin, pictures, poll, runner
 from kavlintest.display import Display
 from kavlintest.kavlin import (AFROM, AFROM_UP, LAMP, LEFT_GRAPH, QUESTION_LINE,
                                RIGHT_GRAPH, START_STOP, TITLE, WALK)
@@ -161,14 +161,14 @@ class UnderWine(unittest.TestCase):
 
         win.click(*START_STOP)
         park_pointer(d)
-        deadline = time.monotonic() + 20
-        while True:
-            img = pictures.screenshot(win)
-            s["graphs"] = {side: (pictures.count(img, rect, blue), pictures.count(img, rect, green))
-                           for side, rect in (("left", LEFT_GRAPH), ("right", RIGHT_GRAPH))}
-            if all(b and g for b, g in s["graphs"].values()) or time.monotonic() > deadline:
-                break
-            time.sleep(0.2)
+
+        def graphs(img):
+            return {side: (pictures.count(img, rect, blue), pictures.count(img, rect, green))
+                    for side, rect in (("left", LEFT_GRAPH), ("right", RIGHT_GRAPH))}
+
+        img = poll(lambda: pictures.screenshot(win), lambda img: all(b and g for b, g in graphs(img).values()),
+                   20, 0.2)
+        s["graphs"] = graphs(img)
         later = pictures.screenshot(win)
         s["still_animating"] = pictures.crop(later, LEFT_GRAPH) != pictures.crop(img, LEFT_GRAPH)
         shot = os.environ.get("KAVLIN_SCREENSHOT")
@@ -187,11 +187,8 @@ class UnderWine(unittest.TestCase):
         x, y, _, h = AFROM
         before = program_windows(d, cls.exe)
         win.click(x + 10, y + h // 2, button=3)
-        deadline = time.monotonic() + 10
-        while not (menus := program_windows(d, cls.exe).keys() - before.keys()) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        time.sleep(0.5)
-        cls.seen["menu_items"] = [first_item(pictures.screenshot(Window(d, m))) for m in menus]
+        menus = poll(lambda: program_windows(d, cls.exe).keys() - before.keys(), timeout=10, interval=0.2)
+        cls.seen["menu_items"] = [first_item(pictures.wait_stable(Window(d, m))) for m in menus]
         win.key("Escape")
         cls.seen["close_at_rest"] = close_timed(win, proc)
         print(f"\nstart under Wine: {cls.seen['first_start']:.1f} s with a new prefix, "
