@@ -48,7 +48,8 @@ def main():
     ap.add_argument("--language", default="ru-RU")
     args = ap.parse_args()
     os.environ.setdefault("KAVLIN_LAYOUT", os.path.join(args.folder, "kavlin-layout.json"))
-    from browser import Browser, ToolError, serve
+    from browser import Browser, ToolError
+    from server import Server
     from kavlintest.kavlin import LEFT_GRAPH, QUESTION_LINE, RIGHT_GRAPH, START_STOP, WALK
 
     def first_answer(page):
@@ -67,8 +68,8 @@ def main():
         return page.wait_first_frame(), None if what else first_answer(page)
 
     runs = {k: [] for k in ("floor cold", "floor warm", "cold", "warm", "answer cold", "answer warm")}
-    with serve(args.folder) as url:
-        pages = {"floor": f"{url}/floor/web_floor.html", "": f"{url}/kavlin.html"}
+    with Server(args.folder) as server:
+        pages = {"floor": f"{server.url}/floor/web_floor.html", "": f"{server.url}/kavlin.html"}
         with Browser(args.language) as kept_floor, Browser(args.language) as kept:
             for i in range(args.loads):
                 for what, browser in (("floor", kept_floor), ("", kept)):

@@ -11,7 +11,8 @@ import os
 import sys
 
 from kavlintest import ToolError
-from kavlintest.window import find_window
+from kavlintest import pictures
+from kavlintest.window import find_window, park_pointer
 
 
 def _layout_file():
@@ -148,6 +149,39 @@ def main_window(display, program, timeout=20.0):
     """Kavlin's window, once the program (a pid or a process) shows it."""
     pid = getattr(program, "pid", program)
     return find_window(display, TITLE, pid=pid, timeout=timeout)
+
+
+class Running:
+    """The program under test (binary()) on the display in locale, at a
+    scale (QT_SCALE_FACTOR: device pixels per layout pixel), its window
+    focused and the pointer parked off it, until the context ends.  Points
+    are layout pixels, as the places above.  With touch the pointer stays
+    where it clicked, as Qt keeps the point of the last tap: the control
+    there is drawn hovered."""
+
+    def __init__(self, display, locale, scale=1, touch=False, extra_env=None):
+        self.display, self.scale, self.touch = display, scale, touch
+        self.proc = launch(display, binary(), locale, {"QT_SCALE_FACTOR": repr(scale), **(extra_env or {})})
+        self.win = main_window(display, self.proc, timeout=30)
+        self.win.focus()
+        park_pointer(display)
+
+    def shot(self):
+        return pictures.screenshot(self.win)
+
+    def click(self, point):
+        self.win.click(round(point[0] * self.scale), round(point[1] * self.scale))
+        if not self.touch:
+            park_pointer(self.display)
+
+    def undo(self):
+        self.win.key("ctrl+z")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.proc.stop()
 
 
 def binary():

@@ -15,9 +15,6 @@ What each engine needs (scripts/web installs it all):
 Firefox and MiniBrowser draw WebGL only on a display: each runs on an Xvfb
 of its own, with a private session bus, both ended with the browser.
 
-- serve(folder):  the folder on a plain static server on 127.0.0.1, as any
-                  static host serves it, but for the page hook put first
-                  into every HTML page
 - ENGINES:        {name: browser class}; each class takes (language,
                   viewport) and gives a fresh browser with an empty profile,
                   the language given as the page's navigator.language, at
@@ -27,10 +24,14 @@ of its own, with a private session bus, both ended with the browser.
                   and keys, the pointer parked off the canvas, the times of
                   the frames that repaint given rectangles, the page's errors
 
+What a Page reads of the first frame, the repaints and (in WebKit) the
+errors, the page hook notes (page_hook.js), which must run before the page's
+own scripts: server.Server puts it first into every page it serves.
+
 Typical use::
 
-    with serve("build-web/floor") as url, ENGINES["firefox"]("ru-RU") as b:
-        page = b.open(url + "/web_floor.html")
+    with server.Server("build-web/floor") as server, ENGINES["firefox"]("ru-RU") as b:
+        page = b.open(server.url + "/web_floor.html")
         ms = page.wait_first_frame()
         img = page.screenshot()            # the canvas, as a pictures.Image
         page.click(30, 40)                 # canvas coordinates
@@ -43,18 +44,13 @@ canvas's own pixels and Qt's device-independent ones.  Keys are WebDriver's
 
 import base64
 import contextlib
-import functools
-import http.server
-import io
 import json
 import os
 import queue
-import re
 import shutil
 import subprocess
 import tempfile
 import threading
-import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -63,11 +59,11 @@ from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.webkitgtk.service import Service as WebKitService
 
-from kavlintest import ToolError
+from kavlintest import ToolError, poll
 from kavlintest.display import Buses, Display, require, stop_process
 from kavlintest.pictures import crop, parse_ppm
 
-__all__ = ["Browser", "ENGINES", "Firefox", "Keys", "Page", "WebKit", "parse_png", "serve"]
+__all__ = ["Browser", "ENGINES", "Firefox", "Keys", "Page", "WebKit", "parse_png"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHROMIUM = "/usr/bin/chromium"
@@ -81,157 +77,6 @@ VIEWPORT = (1024, 768)
 # What a browser on a display has around its page (toolbars), and room to
 # spare: the display is this much larger than the page.
 DISPLAY_ROOM = 256
-
-
-class _Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def send_head(self):
-        """An HTML page with the page hook as its first script; any other
-        file as it is."""
-        path = self.translate_path(self.path)
-        if os.path.isdir(path):
-            path = os.path.join(path, "index.html")
-        if not path.endswith(".html") or not os.path.isfile(path):
-            return super().send_head()
-        with open(path, "rb") as f:
-            html = f.read()
-        hook = b"<script>" + PAGE_HOOK.encode() + b"</script>"
-        head = re.search(rb"<head[^>]*>", html, re.IGNORECASE)
-        at = head.end() if head else 0
-        body = html[:at] + hook + html[at:]
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        return io.BytesIO(body)
-
-    def log_message(self, *args):
-        pass
-
-
-@contextlib.contextmanager
-def serve(folder):
-    """The folder on http://127.0.0.1:PORT (a free port), with the headers
-    `python3 -m http.server` sends and no others; yields the base address.
-    Every HTML page gets the page hook as its first script, so that it runs
-    before the page's own in every engine (and comes without a date of its
-    own, Last-Modified, so that a browser always asks for it again)."""
-    handler = functools.partial(_Handler, directory=os.fspath(folder))
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield f"http://127.0.0.1:{server.server_address[1]}"
-    finally:
-        server.shutdown()
-        server.server_close()
-        thread.join(10)
-
-
-# Run before any page script (serve puts it first into the page): notes the
-# page's errors, as the console shows them, where an engine's driver cannot
-# read its console (WebKit's); the time of the first frame that puts more
-# than one colour on a WebGL canvas, the time of the last press of a pointer
-# and, once Page.watch has named rectangles, the time of every frame that
-# repaints one of them.  A frame is read from the drawing
-# buffer in a microtask right after its draw calls, while it is still there
-# to read (the buffer is not preserved once shown); reading back stalls the
-# renderer, so a frame is read only for the first frame and for rectangles
-# watched by their pixels; otherwise a repaint is a frame that uploads
-# pixels into the rectangle (Qt hands the canvas only what changed).
-PAGE_HOOK = r"""
-(() => {
-  window.__pageErrors = [];
-  const error = console.error;
-  console.error = function (...args) {
-    window.__pageErrors.push(args.map(String).join(' '));
-    return error.apply(this, args);
-  };
-  // Uncaught exceptions, and (caught on the way down) files that failed to load.
-  addEventListener('error', e => {
-    window.__pageErrors.push(e.target === window ? String(e.message) : `failed to load ${e.target.src || e.target.href}`);
-  }, true);
-  // A refused permission query is named by the permission asked for.
-  const queries = new WeakMap();
-  if (navigator.permissions) {
-    const query = navigator.permissions.query;
-    navigator.permissions.query = function (descriptor) {
-      const answer = query.call(this, descriptor);
-      queries.set(answer, descriptor && descriptor.name);
-      return answer;
-    };
-  }
-  addEventListener('unhandledrejection', e => {
-    window.__pageErrors.push(queries.has(e.promise) ? `permission query "${queries.get(e.promise)}": ${e.reason}`
-                                                    : `unhandled rejection: ${e.reason}; ${e.reason && e.reason.stack}`);
-  });
-  addEventListener('pointerdown', () => { window.__pointerDown = performance.now(); }, true);
-  const meets = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
-  const getContext = HTMLCanvasElement.prototype.getContext;
-  HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-    const gl = getContext.call(this, type, attributes);
-    if (!gl || !/webgl/.test(type) || gl.__firstFrameWatched)
-      return gl;
-    gl.__firstFrameWatched = true;
-    let pending = false;
-    let uploads = [];
-    const check = () => {
-      pending = false;
-      if (gl.getParameter(gl.FRAMEBUFFER_BINDING) !== null)
-        return;
-      const t = performance.now();
-      if (window.__firstFrame === undefined) {
-        const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
-        const px = new Uint32Array(w * h);
-        gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(px.buffer));
-        if (px.some(v => v !== px[0]))
-          window.__firstFrame = t;
-      }
-      for (const r of window.__regionWatch || []) {
-        let changed = uploads.some(u => meets(u, r.rect));
-        if (r.pixels) {
-          const [x, y, w, h] = r.rect;
-          const px = new Uint32Array(w * h);
-          gl.readPixels(x, gl.drawingBufferHeight - y - h, w, h, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(px.buffer));
-          let hash = 0;
-          for (const v of px)
-            hash = (Math.imul(hash, 31) + v) | 0;
-          changed = r.hash !== undefined && hash !== r.hash;
-          r.hash = hash;
-        }
-        if (changed)
-          r.changes.push(t);
-      }
-      uploads = [];
-    };
-    const texImage2D = gl.texImage2D, texSubImage2D = gl.texSubImage2D;
-    gl.texImage2D = function (...args) {
-      uploads.push([0, 0, Infinity, Infinity]);
-      return texImage2D.apply(this, args);
-    };
-    gl.texSubImage2D = function (...args) {
-      uploads.push(args.slice(2, 6));
-      return texSubImage2D.apply(this, args);
-    };
-    for (const name of ['drawArrays', 'drawElements']) {
-      const draw = gl[name];
-      gl[name] = function (...args) {
-        const result = draw.apply(this, args);
-        if (!pending) {
-          pending = true;
-          queueMicrotask(check);
-        }
-        return result;
-      };
-    }
-    return gl;
-  };
-})();
-"""
-
-
 
 
 class Page:
@@ -248,24 +93,16 @@ class Page:
     def wait_first_frame(self, timeout=60.0):
         """Milliseconds from the start of the page's navigation to the first
         frame that drew the window on the canvas; fails after timeout."""
-        deadline = time.monotonic() + timeout
-        while True:
-            ms = self.js("return window.__firstFrame === undefined ? null : window.__firstFrame")
-            if ms is not None:
-                return float(ms)
-            if time.monotonic() > deadline:
-                raise ToolError(f"no frame on the canvas within {timeout} s; "
-                                f"loader status {self.loader_status()!r}; errors: {self.errors()}")
-            time.sleep(0.05)
+        return float(poll(lambda: self.js("return window.__firstFrame === undefined ? null : window.__firstFrame"),
+                          lambda ms: ms is not None, timeout,
+                          fail=lambda _: f"no frame on the canvas within {timeout} s; loader status "
+                                         f"{self.loader_status()!r}; errors: {self.errors()}"))
 
     def wait_for(self, condition, timeout=30.0):
         """Waits until the JavaScript expression condition is true in the
         page; fails naming it after timeout seconds."""
-        deadline = time.monotonic() + timeout
-        while not self.js(f"return Boolean({condition})"):
-            if time.monotonic() > deadline:
-                raise ToolError(f"not true within {timeout} s: {condition}")
-            time.sleep(0.05)
+        poll(lambda: self.js(f"return Boolean({condition})"), timeout=timeout,
+             fail=f"not true within {timeout} s: {condition}")
 
     def watch(self, *rects, pixels=False):
         """From now on, notes the page-clock time of every frame that

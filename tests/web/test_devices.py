@@ -44,13 +44,13 @@ import os
 import time
 import unittest
 
-from browser import Browser, parse_png, serve
-from kavlintest import kavlin, pictures, runner
+from browser import Browser, parse_png
+from kavlintest import pictures, poll, runner
 from kavlintest.display import Display
 from kavlintest.kavlin import (AFROM, AFROM_DOWN, AFROM_UP, ATO, ATO_DOWN, ATO_UP, BUS, CLIENT_SIZE,
                                DESCRIPTION, LAMP, LEFT_GRAPH, PICTURE, PRECISION, QUESTION_LINE,
-                               RIGHT_GRAPH, START_STOP, SWAP, WALK)
-from kavlintest.window import park_pointer
+                               RIGHT_GRAPH, START_STOP, SWAP, WALK, Running)
+from server import Server
 import test_kavlin
 from test_kavlin import keep
 
@@ -183,7 +183,7 @@ class Screen:
         page = parse_png(base64.b64decode(data["data"]))
         return pictures.crop(page, (x0, y0, x1 - x0, y1 - y0))
 
-    def press(self, point):
+    def click(self, point):
         """A tap with touch, else a click, at a point of the layout; the
         mouse is then parked off the window."""
         p = self.place()
@@ -200,34 +200,6 @@ class Screen:
             cdp("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": 0, "y": 0})
 
 
-class LinuxAt:
-    """The Linux program at a scale (QT_SCALE_FACTOR), its window focused
-    and the pointer parked.  With touch, the pointer stays where it clicked,
-    as Qt keeps the point of the last tap: the control there is drawn
-    hovered."""
-
-    def __init__(self, display, scale, touch=False):
-        self.display, self.scale, self.touch = display, scale, touch
-        self.proc = kavlin.launch(display, kavlin.binary(), LOCALE, {"QT_SCALE_FACTOR": repr(scale)})
-        self.win = kavlin.main_window(display, self.proc, timeout=30)
-        self.win.focus()
-        park_pointer(display)
-
-    def shot(self):
-        return pictures.screenshot(self.win)
-
-    def press(self, point):
-        self.win.click(round(point[0] * self.scale), round(point[1] * self.scale))
-        if not self.touch:
-            park_pointer(self.display)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.proc.stop()
-
-
 def settle(ui, scale, before=None, changes=(), timeout=20.0):
     """The window's picture once every rect of changes differs from
     before's and the window has finished painting (outside the lamp)."""
@@ -241,7 +213,7 @@ def walk(ui, scale, steps, before=None):
     seen = {}
     for state, control, changes in steps:
         if control:
-            ui.press(control)
+            ui.click(control)
         seen[state] = before = settle(ui, scale, before, changes)
     return seen
 
@@ -258,7 +230,8 @@ class KavlinOnDevices(unittest.TestCase):
     def setUpClass(cls):
         folder = os.environ["KAVLIN_WEB"]
         cls.web, cls.linux, cls.changes = {}, {}, {}
-        with Display(*SCREEN) as display, serve(folder) as url:
+        with Display(*SCREEN) as display, Server(folder) as server:
+            url = server.url
             for name, viewport, ratio, touch in DEVICES:
                 steps = WALK_THROUGH + (EVERY_CONTROL if name == PHONE_UPRIGHT else ())
                 with Browser(LANGUAGE) as b:
@@ -270,10 +243,10 @@ class KavlinOnDevices(unittest.TestCase):
                     if touch:
                         s["touch"] = cls.touch_the_window(ui)
                     if name == PHONE_UPRIGHT:
-                        ui.press(START_STOP)
+                        ui.click(START_STOP)
                         s["drawing"] = cls.drawing(ui)
                     s["errors"] = page.errors()
-                with LinuxAt(display, s["scale"], touch) as linux:
+                with Running(display, LOCALE, s["scale"], touch) as linux:
                     cls.linux[name] = walk(linux, s["scale"], steps)
             with Browser(LANGUAGE) as b:
                 emulate(b.driver, BASE, 1)
@@ -283,7 +256,7 @@ class KavlinOnDevices(unittest.TestCase):
                 cls.changes_errors = ui.page.errors()
             for what, c in cls.changes.items():
                 if whole(CLIENT_SIZE[0], c["scale"]) and whole(CLIENT_SIZE[1], c["scale"]):
-                    with LinuxAt(display, c["scale"]) as linux:
+                    with Running(display, LOCALE, c["scale"]) as linux:
                         c["linux"] = walk(linux, c["scale"], ARROWS, settle(linux, c["scale"]))["down"]
         for name, s in cls.web.items():
             n, level = max(difference(s[state], cls.linux[name][state], s["scale"]) for state in cls.linux[name])
@@ -303,22 +276,18 @@ class KavlinOnDevices(unittest.TestCase):
         t = {"after pinch": ui.place()}
         focus = "const e = document.activeElement; return [e.tagName, e.id, e.inputMode, e.readOnly];"
         for what, rect in (("bound", AFROM), ("question", DESCRIPTION)):
-            ui.press((rect[0] + rect[2] // 2, rect[1] + rect[3] // 2))
+            ui.click((rect[0] + rect[2] // 2, rect[1] + rect[3] // 2))
             time.sleep(0.5)
             t[what] = ui.page.js(focus)
         return t
 
     @staticmethod
     def drawing(ui, timeout=20.0):
-        """The picture once both graphs show both step colours."""
-        deadline = time.monotonic() + timeout
-        while True:
-            img = ui.shot()
-            s = ui.scale
-            if all(min(pictures.step_colours(img, scaled(g, s))) >= 20 for g in (LEFT_GRAPH, RIGHT_GRAPH)):
-                return img
-            if time.monotonic() > deadline:
-                return img
+        """The picture once both graphs show both step colours (or the
+        last one)."""
+        s = ui.scale
+        return poll(ui.shot, lambda img: all(min(pictures.step_colours(img, scaled(g, s))) >= 20
+                                             for g in (LEFT_GRAPH, RIGHT_GRAPH)), timeout, interval=0)
 
     @staticmethod
     def change(browser, ui, viewport, ratio, timeout=20.0):
@@ -326,14 +295,8 @@ class KavlinOnDevices(unittest.TestCase):
         time: its place, its picture once settled, and whether an arrow
         still moves the bound and back."""
         emulate(browser.driver, viewport, ratio)
-        deadline = time.monotonic() + timeout
-        while True:
-            p = ui.place()
-            x, y, w, h = p["rect"]
-            if (abs(p["pixels"][0] - w * ratio) <= 1 and math.isclose(p["ratio"], ratio, rel_tol=1e-6)) \
-                    or time.monotonic() > deadline:
-                break
-            time.sleep(0.05)
+        p = poll(ui.place, lambda p: abs(p["pixels"][0] - p["rect"][2] * ratio) <= 1
+                 and math.isclose(p["ratio"], ratio, rel_tol=1e-6), timeout)
         c = {"place": p, "scale": ui.scale}
         c["start"] = settle(ui, c["scale"])
         c.update(walk(ui, c["scale"], ARROWS, c["start"]))

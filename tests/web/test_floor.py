@@ -23,8 +23,9 @@ full-screen in its canvas), served by a plain static server:
 import os
 import unittest
 
-from browser import ENGINES, Keys, serve
+from browser import ENGINES, Keys
 from kavlintest import pictures, runner
+from server import Server
 
 PAGE = "web_floor.html"
 LANGUAGES = ("ru-RU", "en-US")
@@ -81,11 +82,11 @@ class FloorInTheBrowser(unittest.TestCase):
         folder = os.environ["KAVLIN_BINARY"]
         engines = os.environ.get("KAVLIN_ENGINES", ",".join(ENGINES)).split(",")
         cls.seen = {}
-        with serve(folder) as url:
+        with Server(folder) as server:
             for engine in engines:
                 for language in LANGUAGES:
                     with ENGINES[engine](language, viewport=WINDOW) as b:
-                        cls.seen[engine, language] = cls.drive(b.open(f"{url}/{PAGE}"))
+                        cls.seen[engine, language] = cls.drive(b.open(f"{server.url}/{PAGE}"))
         print("\npage open to first frame: " + ", ".join(
             f"{engine} {lang} {s['first_frame_ms']:.0f} ms" for (engine, lang), s in cls.seen.items()), flush=True)
 

@@ -41,14 +41,14 @@ import tempfile
 import time
 import unittest
 
-from browser import ENGINES, Keys, serve
-from kavlintest import kavlin, pictures, runner
+from browser import ENGINES, Keys
+from kavlintest import pictures, poll, runner
 from kavlintest.display import Display
 from kavlintest.kavlin import (AFROM, AFROM_DOWN, AFROM_UP, ATO, BUS, CLIENT_SIZE,
                                DESCRIPTION, LAMP, LEFT_GRAPH, PRECISION, QUESTION_LINE,
-                               RIGHT_GRAPH, START_STOP, START_STOP_BUTTON, UPDOWN_AFROM, WALK)
+                               RIGHT_GRAPH, START_STOP, START_STOP_BUTTON, UPDOWN_AFROM, WALK, Running)
 from kavlintest.pictures import Image
-from kavlintest.window import park_pointer
+from server import Server
 
 PAGE = "kavlin.html"
 # Browser language and the Linux locale that writes numbers the same way.
@@ -156,34 +156,6 @@ def walk_through(ui):
     return seen
 
 
-class Linux:
-    """The Linux program on the display, its window focused (the browser
-    gives its canvas the focus) and the pointer parked."""
-
-    def __init__(self, display, locale, extra_env=None):
-        self.display = display
-        self.proc = kavlin.launch(display, kavlin.binary(), locale, extra_env)
-        self.win = kavlin.main_window(display, self.proc, timeout=30)
-        self.win.focus()
-        park_pointer(display)
-
-    def shot(self):
-        return pictures.screenshot(self.win)
-
-    def click(self, point):
-        self.win.click(*point)
-        park_pointer(self.display)
-
-    def undo(self):
-        self.win.key("ctrl+z")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.proc.stop()
-
-
 class Web:
     """The page in the browser, once its window is shown."""
 
@@ -211,14 +183,10 @@ class Web:
         graph."""
         self.click(START_STOP)
         deadline = time.monotonic() + timeout
-        while True:
-            img = self.shot()
-            if all(min(pictures.step_colours(img, g)) >= 20 for g in GRAPHS) or time.monotonic() > deadline:
-                break
-        s["drawing"] = img
-        while regions(img, GRAPHS) == regions(s["drawing"], GRAPHS) and time.monotonic() < deadline:
-            img = self.shot()
-        s["later"] = img
+        drawing = s["drawing"] = poll(self.shot, lambda img: all(min(pictures.step_colours(img, g)) >= 20
+                                                                 for g in GRAPHS), timeout, interval=0)
+        s["later"] = poll(self.shot, lambda img: regions(img, GRAPHS) != regions(drawing, GRAPHS),
+                          deadline - time.monotonic(), interval=0)
         self.page.watch(*GRAPHS)
         time.sleep(STEPS_SECONDS)
         frames = set().union(*self.page.changes())
@@ -239,9 +207,10 @@ class KavlinInTheBrowser(unittest.TestCase):
         cls.engines = os.environ.get("KAVLIN_ENGINES", ",".join(ENGINES)).split(",")
         # {language: pictures} on Linux; {(engine, language): what was seen}.
         cls.web, cls.linux, seconds = {}, {}, {}
-        with Display() as display, serve(folder) as url, tempfile.TemporaryDirectory() as tmp:
+        with Display() as display, Server(folder) as server, tempfile.TemporaryDirectory() as tmp:
+            url = server.url
             for language, locale in LANGUAGES.items():
-                with Linux(display, locale) as ui:
+                with Running(display, locale) as ui:
                     cls.linux[language] = walk_through(ui)
             for engine in cls.engines:
                 t0 = time.monotonic()
@@ -257,7 +226,7 @@ class KavlinInTheBrowser(unittest.TestCase):
             faces = os.path.join(tmp, "fonts.conf")
             with open(faces, "w", encoding="utf-8") as f:
                 f.write(OTHER_FACES)
-            with Linux(display, LANGUAGES["ru-RU"], {"FONTCONFIG_FILE": faces}) as ui:
+            with Running(display, LANGUAGES["ru-RU"], extra_env={"FONTCONFIG_FILE": faces}) as ui:
                 cls.other_faces = settle(ui)
         print(flush=True)
         for engine in cls.engines:

@@ -7,11 +7,12 @@ Usage: PYTHONPATH=tests /usr/bin/python3 -B tests/web/test_offline.py
 service worker kavlin-sw.js names, and the worker) and kavlin-layout.json
 (build-web).  Run by scripts/web.
 
-The page is served from a copy of FOLDER by a static server on 127.0.0.1
-(a secure context, as a real host must be through HTTPS) that the checks
-control: it refuses a file, holds one and drops its connection, or answers
-nothing at all.  In headless Chromium, its network emulated through the
-DevTools protocol (Network.emulateNetworkConditions):
+The page is served from a copy of FOLDER by the checks' static server
+(server.py) on 127.0.0.1 (a secure context, as a real host must be through
+HTTPS), its files as built (the browser runs the page hook), and the checks
+have it refuse a file, hold one and drop its connection, or answer nothing
+at all.  In headless Chromium, its network emulated through the DevTools
+protocol (Network.emulateNetworkConditions):
 
 - installable: Chromium reports no installability errors; the manifest
   names Kavlin, standalone, with PNG icons of 192 and 512 pixels;
@@ -29,8 +30,6 @@ DevTools protocol (Network.emulateNetworkConditions):
   so in place of its spinner.
 """
 
-import functools
-import http.server
 import json
 import os
 import re
@@ -38,12 +37,12 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
-from browser import PAGE_HOOK, Browser
-from kavlintest import ToolError, pictures, runner
+from browser import Browser
+from kavlintest import ToolError, pictures, poll, runner
+from server import Server, page_hook
 
 PAGE = "kavlin.html"
 WORKER = "kavlin-sw.js"
@@ -69,59 +68,6 @@ UPDATE = """
 const done = arguments[arguments.length - 1];
 navigator.serviceWorker.getRegistration().then(reg => reg.update()).then(() => done(true), () => done(false));
 """
-
-
-class _Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def do_GET(self):
-        host = self.server.host
-        name = self.path.split("?")[0].rsplit("/", 1)[-1]
-        host.asked.append(name)
-        if host.down:
-            self.close_connection = True
-            return
-        if name in host.refused:
-            self.send_error(host.refused[name])
-            return
-        if name in host.held:
-            host.arrived.set()
-            host.release.wait(30)
-            self.close_connection = True     # no answer at all
-            return
-        super().do_GET()
-
-    def log_message(self, *args):
-        pass
-
-
-class Host:
-    """A static server of a folder on http://127.0.0.1:PORT that the checks
-    control: refused maps a file to the HTTP status it gets; a request for
-    a file in held waits (arrived is set) until release is set, and then
-    gets no answer; with down set, nothing is answered; asked lists the
-    files asked for."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.refused, self.held, self.down, self.asked = {}, set(), False, []
-        self.arrived, self.release = threading.Event(), threading.Event()
-        handler = functools.partial(_Handler, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.server.host = self
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self.thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self.release.set()
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join(10)
 
 
 def page_files(folder):
@@ -185,12 +131,8 @@ def wait_shown(page, timeout=60.0):
 
 
 def wait_message(page, timeout=30.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        text, spinning = loading_text(page)
-        if not spinning or time.monotonic() > deadline:
-            return text, spinning
-        time.sleep(0.1)
+    """The loading area's text once its spinner stops (or as it is)."""
+    return poll(lambda: loading_text(page), lambda seen: not seen[1], timeout, 0.1)
 
 
 def worker(page):
@@ -202,12 +144,7 @@ def worker(page):
 
 def wait_worker(page, want, timeout=60.0):
     """The worker's state once want(state) holds, or the last one seen."""
-    deadline = time.monotonic() + timeout
-    while True:
-        state = worker(page)
-        if want(state) or time.monotonic() > deadline:
-            return state
-        time.sleep(0.2)
+    return poll(lambda: worker(page), want, timeout, 0.2)
 
 
 def cache_of(folder):
@@ -238,12 +175,9 @@ def answer_and_draw(page):
     answered = pictures.wait_changed(page.screenshot, before, [k.QUESTION_LINE], timeout=15)
     page.click(*k.START_STOP)
     page.park()
-    deadline = time.monotonic() + 20
-    while True:
-        drawing = page.screenshot()
-        if all(min(pictures.step_colours(drawing, g)) >= 20 for g in (k.LEFT_GRAPH, k.RIGHT_GRAPH)) \
-                or time.monotonic() > deadline:
-            return before, answered, drawing
+    drawing = poll(page.screenshot, lambda img: all(min(pictures.step_colours(img, g)) >= 20
+                                                    for g in (k.LEFT_GRAPH, k.RIGHT_GRAPH)), 20, interval=0)
+    return before, answered, drawing
 
 
 class KavlinOffline(unittest.TestCase):
@@ -263,12 +197,12 @@ class KavlinOffline(unittest.TestCase):
             with open(os.path.join(served, MANIFEST), encoding="utf-8") as f:
                 cls.manifest = json.load(f)
             cls.icons = {icon["src"]: png_size(os.path.join(served, icon["src"])) for icon in cls.manifest["icons"]}
-            with Host(served) as host:
+            with Server(served, hook=False) as host:
                 cls.failures(host)
                 with Browser("ru-RU") as b:
                     # The page hook through the browser: the files are served
                     # as built, for the service worker checks their hashes.
-                    b.add_script(PAGE_HOOK)
+                    b.add_script(page_hook())
                     cls.installed_and_offline(b, host)
                     cls.updates(b, host, second, third)
         print("\n" + "\n".join(f"{case}: {cls.seen[case][0]}" for case in ("refused", "offline at first")),
