@@ -19,9 +19,9 @@ protocol (Network.emulateNetworkConditions):
 - offline: opened once, then with the browser offline and the server gone,
   a reload shows the window from the service worker's cache, an answer
   changes the question and "Рисовать" animates both graphs;
-- a new build whose files have all come: the page still open keeps the
-  old one; opened again once it was closed, it is the new one, and the old
-  build's cache is gone;
+- a new build whose files have all come: its worker, installed, waits,
+  and the page still open keeps the old build; opened again once it was
+  closed, it is the new one, and the old build's cache is gone;
 - a half-uploaded build (its service worker there, the page's own file
   still the build before): its worker does not install, no cache of it is
   kept, and the build before still opens offline;
@@ -37,7 +37,6 @@ import shutil
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 
 from browser import Browser
@@ -256,12 +255,14 @@ class KavlinOffline(unittest.TestCase):
         page = b.open(f"{host.url}/{PAGE}")
         wait_shown(page)
         page.driver.execute_async_script(UPDATE)
-        wait_worker(page, lambda w: cls.builds["second"] in w["caches"])
-        time.sleep(1)  # time for a worker that would not wait to take over
-        s["second waiting"] = worker(page)
+        # Installed, the new build's worker either waits or, were it not to
+        # wait, takes over, and its taking over drops the old build's cache.
+        s["second waiting"] = wait_worker(page, lambda w: w["waiting"] or w["caches"] == [cls.builds["second"]])
         s["second waiting build"] = build_shown(page)
+        # The page closed (the driver waits for about:blank to load), the
+        # page opened again finds the new build's worker waiting and no page
+        # of the old one open: the browser has it take over then.
         b.driver.get("about:blank")
-        time.sleep(1)
         page = b.open(f"{host.url}/{PAGE}")
         wait_shown(page)
         s["second"] = wait_worker(page, lambda w: len(w["caches"]) == 1)
