@@ -24,8 +24,11 @@ Input.dispatchTouchEvent, clicks the mouse.  On each:
   click does in the Linux window: the same pixels, state by state, as the
   Linux program started with QT_SCALE_FACTOR = device pixel ratio × the
   page's scale, within test_kavlin's tolerance grown with the area; where
-  the window's device size is not whole pixels (1.25 × 826) the page can
-  only resample the desktop's picture, and the comparison says so;
+  the window's device size is not whole pixels (1.25 × 826) the browser
+  stretches the canvas's whole pixels over it, and each pixel shown must be
+  a blend of the Linux window's within a pixel of its place (a comparison
+  that fails for the picture after the arrow and for a control one pixel
+  off);
 - touching the window neither zooms the page nor puts the focus where an
   on-screen keyboard would rise (the canvas asks for none).
 
@@ -129,6 +132,36 @@ def difference(a, b, scale):
 
 def alike(a, b, scale):
     return test_kavlin.alike(a, b, scaled(LAMP, scale), max(scale, 1) ** 2)
+
+
+# Where the window's device size is not whole pixels (1.25 x 826 = 1032.5),
+# the browser stretches the canvas's whole pixels over it: each pixel shown
+# is then a blend of the Linux window's pixels within one pixel of its
+# place, no channel beyond all of theirs (by more than BLEND_LEVELS, for
+# rounding).  At most BLEND_MOST pixels outside the lamp may be no such
+# blend: none; a comma drawn for a full stop makes a dozen.
+BLEND_LEVELS, BLEND_MOST = 2, 0
+
+
+def unblended(web, linux, scale):
+    """The pixels of web, outside the lamp, that no blend of linux's pixels
+    within one pixel of the same place gives."""
+    lamp = [scaled(LAMP, scale)]
+    web, linux = pictures.masked(web, lamp), pictures.masked(linux, lamp)
+    out = []
+    for x, y in pictures.changed(web, linux):
+        near = [pictures.pixel(linux, i, j) for i in range(max(x - 1, 0), min(x + 2, linux.width))
+                for j in range(max(y - 1, 0), min(y + 2, linux.height))]
+        px = pictures.pixel(web, x, y)
+        if any(not min(q[c] for q in near) - BLEND_LEVELS <= px[c] <= max(q[c] for q in near) + BLEND_LEVELS
+               for c in range(3)):
+            out.append((x, y))
+    return out
+
+
+def exact(scale):
+    """Whether the window is whole pixels at scale."""
+    return whole(CLIENT_SIZE[0], scale) and whole(CLIENT_SIZE[1], scale)
 
 
 def emulate(driver, viewport, ratio, touch=False):
@@ -255,14 +288,19 @@ class KavlinOnDevices(unittest.TestCase):
                     cls.changes[what] = cls.change(b, ui, viewport, ratio)
                 cls.changes_errors = ui.page.errors()
             for what, c in cls.changes.items():
-                if whole(CLIENT_SIZE[0], c["scale"]) and whole(CLIENT_SIZE[1], c["scale"]):
+                if exact(c["scale"]):
                     with Running(display, LOCALE, c["scale"]) as linux:
                         c["linux"] = walk(linux, c["scale"], ARROWS, settle(linux, c["scale"]))["down"]
         for name, s in cls.web.items():
-            n, level = max(difference(s[state], cls.linux[name][state], s["scale"]) for state in cls.linux[name])
-            print(f"\n{name}: scale {s['scale']:.4g} (page {s['place']['rect'][2] / CLIENT_SIZE[0]:.4g}), "
-                  f"canvas {s['place']['pixels']}, most pixels differing from Linux {n} (by up to {level})",
-                  end="", flush=True)
+            scale, linux = s["scale"], cls.linux[name]
+            if exact(scale):
+                n, level = max(difference(s[state], linux[state], scale) for state in linux)
+                seen = f"most pixels differing from Linux {n} (by up to {level})"
+            else:
+                n = max(len(unblended(s[state], linux[state], scale)) for state in linux)
+                seen = f"most pixels no blend of Linux's {n}"
+            print(f"\n{name}: scale {scale:.4g} (page {s['place']['rect'][2] / CLIENT_SIZE[0]:.4g}), "
+                  f"canvas {s['place']['pixels']}, {seen}", end="", flush=True)
         print(flush=True)
 
     @staticmethod
@@ -347,7 +385,6 @@ class KavlinOnDevices(unittest.TestCase):
     def test_taps_and_clicks_do_what_clicks_do_on_linux(self):
         for name, _, _, _, s in self.each_device():
             scale = s["scale"]
-            exact = whole(CLIENT_SIZE[0], scale) and whole(CLIENT_SIZE[1], scale)
             before = None
             for state, _, changes in WALK_THROUGH + EVERY_CONTROL:
                 if state not in self.linux[name]:
@@ -360,12 +397,30 @@ class KavlinOnDevices(unittest.TestCase):
                         self.assertTrue(pictures.crop(web, r) != pictures.crop(before, r),
                                         f"{state}: the window at {rect} stays as it was")
                     before = web
-                    if not exact:
-                        continue
-                    n, level = difference(web, linux, scale)
-                    if not alike(web, linux, scale):
-                        self.fail(f"{n} pixels differ, by up to {level}; "
-                                  + keep(f"{name}-{state}", web, linux))
+                    if exact(scale):
+                        n, level = difference(web, linux, scale)
+                        if not alike(web, linux, scale):
+                            self.fail(f"{n} pixels differ, by up to {level}; "
+                                      + keep(f"{name}-{state}", web, linux))
+                    else:
+                        off = unblended(web, linux, scale)
+                        if len(off) > BLEND_MOST:
+                            self.fail(f"{len(off)} pixels are no blend of the Linux window's near them, "
+                                      f"first {off[:5]}; " + keep(f"{name}-{state}", web, linux))
+
+    def test_blends_tell_another_state_and_a_control_one_pixel_off(self):
+        # The device whose window is not whole pixels, against the Linux
+        # window after the arrow (another bound, another precision) and with
+        # a control one pixel off.
+        name = next(name for name, s in self.web.items() if not exact(s["scale"]))
+        s, linux = self.web[name], self.linux[name]
+        scale = s["scale"]
+        self.assertLessEqual(len(unblended(s["start"], linux["start"], scale)), BLEND_MOST)
+        for what, other in (("after the arrow", linux["a₂ от up"]),
+                            *((f"{control} moved", test_kavlin.moved(linux["start"], scaled(rect, scale), dx, dy))
+                              for control, rect, dx, dy in test_kavlin.MOVED)):
+            with self.subTest(linux=what):
+                self.assertGreater(len(unblended(s["start"], other, scale)), BLEND_MOST, "passes for a blend")
 
     def test_touch_neither_zooms_nor_raises_a_keyboard(self):
         for name, _, _, touch, s in self.each_device():
