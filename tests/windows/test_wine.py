@@ -12,10 +12,10 @@ no debug output, and no Mono or Gecko to ask for.  Two starts:
    animates both graphs (blue and green); closing the window as a window
    manager does while the animation runs ends the process with exit code 0
    within 5 s;
-2. a right click on a2 from opens Qt's own menu in Russian: its first
-   item, "Копировать", is wider than its key "Ctrl+C" beside it, where
-   "Copy" would be narrower (Qt's translation is built into the program);
-   then the same close at rest.
+2. a right click on a2 from, and one on the question line, opens Qt's own
+   menu in Russian: its first item, "Копировать", is wider than its key
+   "Ctrl+C" beside it, where "Copy" would be narrower (Qt's translation is
+   built into the program); then the same close at rest.
 """
 
 import os
@@ -34,6 +34,8 @@ from kavlintest.window import Window, find_window, park_pointer
 
 LOCALE = "ru_RU.UTF-8"
 CLOSE_LIMIT = 5.0       # Wine's own shutdown takes about 2 s of it
+# Where a right click opens Qt's menu: a bound, the question.
+MENUS = (("a2 from", AFROM), ("question line", QUESTION_LINE))
 FIRST_START_LIMIT = 120  # the first start also creates the prefix
 
 
@@ -183,13 +185,19 @@ class UnderWine(unittest.TestCase):
         win = find_window(d, TITLE, owner=proc.pid, timeout=60)
         cls.seen["second_start"] = time.monotonic() - t0
         pictures.wait_stable(win, ignore=[LAMP], timeout=30)
-        # The menu opens in a window of its own.
-        x, y, _, h = AFROM
+        # Each menu opens in a window of its own, which Escape closes.
         before = program_windows(d, cls.exe)
-        win.click(x + 10, y + h // 2, button=3)
-        menus = poll(lambda: program_windows(d, cls.exe).keys() - before.keys(), timeout=10, interval=0.2)
-        cls.seen["menu_items"] = [first_item(pictures.wait_stable(Window(d, m))) for m in menus]
-        win.key("Escape")
+
+        def new_windows():
+            return program_windows(d, cls.exe).keys() - before.keys()
+
+        cls.seen["menu_items"] = {}
+        for what, (x, y, _, h) in MENUS:
+            win.click(x + 10, y + h // 2, button=3)
+            menus = poll(new_windows, timeout=10, interval=0.2)
+            cls.seen["menu_items"][what] = [first_item(pictures.wait_stable(Window(d, m))) for m in menus]
+            win.key("Escape")
+            poll(new_windows, lambda new: not new, timeout=10, interval=0.2, fail=f"the menu of the {what} stays")
         cls.seen["close_at_rest"] = close_timed(win, proc)
         print(f"\nstart under Wine: {cls.seen['first_start']:.1f} s with a new prefix, "
               f"{cls.seen['second_start']:.1f} s after; close: "
@@ -212,13 +220,15 @@ class UnderWine(unittest.TestCase):
             self.assertGreater(g, 0, f"no green in the {side} graph")
         self.assertTrue(self.seen["still_animating"])
 
-    def test_menu_in_russian(self):
-        menus = self.seen["menu_items"]
-        self.assertEqual(len(menus), 1, "a right click on a bound opened no menu")
-        self.assertIsNotNone(menus[0], "no text and key found in the menu's first line")
-        text, key = menus[0]
-        self.assertGreater(text, 1.2 * key, f"the first item ({text} px) is not much longer than its "
-                           f"key ({key} px): not \"Копировать\"")
+    def test_menus_in_russian(self):
+        for what, _ in MENUS:
+            with self.subTest(menu=what):
+                menus = self.seen["menu_items"][what]
+                self.assertEqual(len(menus), 1, f"a right click on the {what} opened no menu")
+                self.assertIsNotNone(menus[0], "no text and key found in the menu's first line")
+                text, key = menus[0]
+                self.assertGreater(text, 1.2 * key, f"the first item ({text} px) is not much longer than its "
+                                   f"key ({key} px): not \"Копировать\"")
 
     def test_close_ends_with_code_0_in_time(self):
         for when in ("close_animating", "close_at_rest"):
