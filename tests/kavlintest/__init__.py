@@ -7,8 +7,9 @@ xvfb, xdotool, x11-apps (xwd), netpbm (xwdtopnm), dbus, at-spi2-core.
 - display:  a private Xvfb and private D-Bus buses, and the programs on them
 - window:   finding a window, pointer and keys, closing it as a window manager
 - pictures: screenshots, exact pixels, PNG files
-- kavlin:   Kavlin's window in numbers (title, places of its controls) and
-            its launcher
+- kavlin:   Kavlin's window in numbers (title, places of its controls),
+            its launcher, and Running: the program at a scale, its window
+            focused, clicked in layout pixels
 - readers:  the program as a screen reader meets it (AT-SPI): its objects
             and the events it raises
 - runner:   the one way a test file is run from the command line

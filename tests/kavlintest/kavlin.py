@@ -10,8 +10,7 @@ import json
 import os
 import sys
 
-from kavlintest import ToolError
-from kavlintest import pictures
+from kavlintest import ToolError, pictures
 from kavlintest.window import find_window, park_pointer
 
 
