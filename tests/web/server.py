@@ -25,6 +25,7 @@ import http.server
 import io
 import os
 import re
+import sys
 import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -88,6 +89,14 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class _HTTPServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that goes while a file is on its way (closed with its
+        # service worker still fetching) is nothing the checks look at.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class Server:
     """folder served on 127.0.0.1 while the context lasts; url is its base
     address (see the module's description)."""
@@ -97,7 +106,7 @@ class Server:
         self.refused, self.held, self.down, self.asked = {}, set(), False, []
         self.arrived, self.release = threading.Event(), threading.Event()
         handler = functools.partial(_Handler, directory=self.folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = _HTTPServer(("127.0.0.1", 0), handler)
         self.server.checks = self
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
