@@ -53,6 +53,8 @@ private slots:
     void focusVisible_data();
     void focusVisible();
     void readerTree();
+    void boundCharacters_data();
+    void boundCharacters();
     void darkPalette();
     void groundsStayLight_data();
     void groundsStayLight();
@@ -471,6 +473,53 @@ void TestForm::readerTree()
     QVERIFY(quest->attributes(QuestTitleRun.Start, &start, &end).contains(QStringLiteral("font-weight:bold")));
     QCOMPARE(start, QuestTitleRun.Start);
     QCOMPARE(end, QuestTitleRun.Start + QuestTitleRun.Length);
+}
+
+void TestForm::boundCharacters_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("actions"); // played first
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QList<QRect>>("cells"); // each character's, in the edit
+    // The text two pixels inside the edit, as QLineEdit sets it in every
+    // style (Fusion's frame is one pixel wide, the Windows style's two), its
+    // line centred in the edit's height. A comma and a full stop are alike
+    // wide in this face.
+    for (const char *style : {"Fusion", "Windows"}) {
+        QTest::addRow("%s, -1", style) << style << ""
+                                       << "Afrom" << QList<QRect>{QRect(2, 3, 4, 12), QRect(6, 3, 6, 12)};
+        QTest::addRow("%s, 1", style) << style << ""
+                                      << "Ato" << QList<QRect>{QRect(2, 3, 6, 12)};
+        QTest::addRow("%s, -0,95", style) << style << "f"
+                                          << "Afrom"
+                                          << QList<QRect>{QRect(2, 3, 4, 12), QRect(6, 3, 6, 12), QRect(12, 3, 3, 12),
+                                                          QRect(15, 3, 6, 12), QRect(21, 3, 6, 12)};
+    }
+}
+
+void TestForm::boundCharacters()
+{
+    // Where a reader (a magnifier, Orca's flat review) finds each character
+    // of a bound, and no character before the first or after the last: an
+    // empty rectangle there, as Qt's own line edit gives.
+    QFETCH(QString, style);
+    QFETCH(QString, actions);
+    QFETCH(QString, bound);
+    QFETCH(QList<QRect>, cells);
+    const QString oldStyle = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(oldStyle); });
+    QApplication::setStyle(style);
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    play(*form, actions);
+    auto *edit = form->findChild<QLineEdit *>(bound);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    QCOMPARE(text->characterCount(), cells.size());
+    for (int k = 0; k < cells.size(); ++k)
+        QCOMPARE(text->characterRect(k), QRect(edit->mapToGlobal(cells[k].topLeft()), cells[k].size()));
+    for (const int outside : {-1, int(cells.size()), int(cells.size()) + 1})
+        QCOMPARE(text->characterRect(outside), QRect());
 }
 
 void TestForm::darkPalette()

@@ -142,11 +142,11 @@ public:
 class BoundReader : public ReaderNode, public QAccessibleTextInterface
 {
 public:
-    explicit BoundReader(QLineEdit *edit)
+    explicit BoundReader(BoundEdit *edit)
         : ReaderNode(edit, QAccessible::EditableText)
     {}
 
-    QLineEdit *Edit() const { return static_cast<QLineEdit *>(widget()); }
+    BoundEdit *Edit() const { return static_cast<BoundEdit *>(widget()); }
 
     QString text(QAccessible::Text t) const override
     {
@@ -181,11 +181,13 @@ public:
     int characterCount() const override { return int(Edit()->text().size()); }
     QRect characterRect(int offset) const override
     {
+        const QString text = Edit()->text();
+        if (offset < 0 || offset >= text.size())
+            return {};
         // The short numbers fit the edit: no scrolled text to allow for.
         const QFontMetrics fm = Edit()->fontMetrics();
-        const QString text = Edit()->text();
         const QRect box = Edit()->contentsRect().marginsRemoved(Edit()->textMargins());
-        const int left = box.left() + 2 + fm.horizontalAdvance(text.left(offset));
+        const int left = box.left() + Edit()->TextIndent() + fm.horizontalAdvance(text.left(offset));
         const QPoint corner = Edit()->mapToGlobal(QPoint(left, box.top() + (box.height() - fm.height()) / 2));
         return QRect(corner, QSize(fm.horizontalAdvance(text.mid(offset, 1)), fm.height()));
     }
