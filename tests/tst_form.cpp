@@ -80,6 +80,8 @@ private slots:
     void focusStaysPut();
     void oneChangePerComposition_data();
     void oneChangePerComposition();
+    void answersDescribeTheQuestion_data();
+    void answersDescribeTheQuestion();
     void switchByImageOrButton();
     void doubleClickSwitchesOnce_data();
     void doubleClickSwitchesOnce();
@@ -1072,6 +1074,55 @@ void TestForm::oneChangePerComposition()
     const QString question = form->QDescr->Text().replace(u'\r', u' ') + u'\n' + form->QQuest->Text();
     for (QPushButton *answer : {form->QButton1, form->QButton2})
         QCOMPARE(QAccessible::queryAccessibleInterface(answer)->text(QAccessible::Description), question);
+}
+
+void TestForm::answersDescribeTheQuestion_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("ru"); // in a comma locale
+    QTest::addColumn<QString>("en"); // in a full-stop one
+    // The description's lines run on with a blank where each breaks; the
+    // question line follows on a line of its own.
+    // No number of the start's question has a fraction: both locales read alike.
+    const QString start = QStringLiteral(
+        " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  Можно пойти пешком - "
+        "- это займёт 45 минут, а можно добраться на автобусе. Время в пути на автобусе составит 15 минут. "
+        "Атобус должен отправиться через 15 минут, но иногда рейс автобуса отменяют, и тогда всё равно "
+        "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 45 минут; подождать автобус, "
+        "если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.\n"
+        " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
+    QTest::newRow("start") << "" << start << start;
+    QTest::newRow("the time question at [0; 1]")
+        << "bq"
+        << QStringLiteral(
+               " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  Можно пойти пешком - "
+               "- это займёт 41,5 минут, а можно добраться на автобусе. Время в пути на автобусе составит 11,5 минут. "
+               "Атобус должен отправиться через 18,5 минут, но иногда рейс автобуса отменяют, и тогда всё равно "
+               "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 41,5 минут; подождать "
+               "автобус, если он будет, то Вы доберётесь за 18,5 + 11,5 = 30 минут, а если его отменят, то за "
+               "18,5 + 41,5 = 1 час.\n"
+               " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?")
+        << QStringLiteral(
+               " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  Можно пойти пешком - "
+               "- это займёт 41.5 минут, а можно добраться на автобусе. Время в пути на автобусе составит 11.5 минут. "
+               "Атобус должен отправиться через 18.5 минут, но иногда рейс автобуса отменяют, и тогда всё равно "
+               "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 41.5 минут; подождать "
+               "автобус, если он будет, то Вы доберётесь за 18.5 + 11.5 = 30 минут, а если его отменят, то за "
+               "18.5 + 41.5 = 1 час.\n"
+               " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
+}
+
+void TestForm::answersDescribeTheQuestion()
+{
+    // What a reader on an answer button hears as its description, word for
+    // word.
+    QFETCH(QString, actions);
+    QFETCH(QString, ru);
+    QFETCH(QString, en);
+    play(*form, actions);
+    const QString expected = loc(QStringLiteral(",")) == u"," ? ru : en; // the run's locale, as LC_ALL gives it
+    for (QPushButton *answer : {form->QButton1, form->QButton2})
+        QCOMPARE(QAccessible::queryAccessibleInterface(answer)->text(QAccessible::Description), expected);
 }
 
 void TestForm::switchByImageOrButton()
