@@ -58,6 +58,7 @@ private slots:
     void darkPalette();
     void groundsStayLight_data();
     void groundsStayLight();
+    void paletteWhileBuilding();
     void qtTextsInRussian_data();
     void qtTextsInRussian();
     void hints_data();
@@ -646,6 +647,48 @@ void TestForm::groundsStayLight()
                 QVERIFY2(heading || Contrast(ink, ground) >= 4.5, where);
             }
     }
+}
+
+void TestForm::paletteWhileBuilding()
+{
+    // A change of palette or style can reach the window while it is still
+    // being built (a desktop's theme that arrives at start): at any moment
+    // of the building it must find the window safe, and once built the
+    // window keeps its grounds light as ever.
+    struct Nudges : QObject
+    {
+        int sent = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            // Whenever a control of a window comes into being.
+            auto *w = qobject_cast<QWidget *>(o);
+            if (e->type() == QEvent::ChildAdded && w && qobject_cast<TForm1 *>(w->window())) {
+                for (const QEvent::Type type : {QEvent::PaletteChange, QEvent::StyleChange}) {
+                    QEvent change(type);
+                    QApplication::sendEvent(w->window(), &change);
+                }
+                ++sent;
+            }
+            return false;
+        }
+    } nudges;
+    qApp->installEventFilter(&nudges);
+    auto nudged = std::make_unique<TForm1>();
+    qApp->removeEventFilter(&nudges);
+    QVERIFY2(nudges.sent > 40, qPrintable(QString::number(nudges.sent))); // through the whole building
+    nudged->show();
+    QVERIFY(QTest::qWaitForWindowExposed(nudged.get()));
+    nudged->setFocus(); // no bound shows the focus, as in the window made plainly
+    QCOMPARE(nudged->grab().toImage(), form->grab().toImage());
+
+    // Once built, the grounds take a new light palette of the desktop.
+    const QPalette old = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+    QPalette cream = old;
+    cream.setColor(QPalette::Midlight, QColor(0xff, 0xf4, 0xd0));
+    QApplication::setPalette(cream);
+    const QPoint ground = nudged->QPanel->mapTo(nudged.get(), QPoint(4, 50)); // beside the description
+    QTRY_COMPARE(nudged->grab(QRect(ground, QSize(1, 1))).toImage().pixelColor(0, 0), QColor(0xff, 0xf4, 0xd0));
 }
 
 void TestForm::qtTextsInRussian_data()

@@ -123,6 +123,7 @@ void TForm1::CreateControls()
     KeepLightGrounds();
     ConnectControls();
     CreateReaderView();
+    Built = true;
 }
 
 // What a screen reader meets: the named controls in their groups. The frames
@@ -333,8 +334,9 @@ void TForm1::KeepLightGrounds()
 
 void TForm1::changeEvent(QEvent *event)
 {
-    // (QDescr is the last of the grounds to be made.)
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && QDescr)
+    // A change that comes while the window is being built finds grounds
+    // still missing; the building keeps them light itself.
+    if (Built && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
         KeepLightGrounds();
     QWidget::changeEvent(event);
 }

@@ -76,7 +76,7 @@ public:
     // Bottom row.
     QFrame *QPanel; // the question panel
     ShapeBox *QShape; // its background
-    RichEdit *QDescr = nullptr; // the question's description
+    RichEdit *QDescr; // the question's description
     BevelLine *Bevel1; // the rule under the description
     RichEdit *QQuest; // the question line
     PictureBox *QImage; // switch the question (picture)
@@ -133,6 +133,7 @@ private:
 
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
+    bool Built = false; // every control made
 
     bool Drawing = false;
     std::unique_ptr<Kavlin::TArea> Area;
