@@ -1,7 +1,5 @@
 #include "Controls.h"
-#include "RichEdit.h"
 
-#include <QAbstractSlider>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
