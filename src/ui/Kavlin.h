@@ -53,9 +53,10 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // Top row.
     // The controls of the window's parts (the formula, the lamp, the
     // question panel) are theirs; the window names them here too.
+
+    // Top row.
     TFormula *GroupBoxU; // the header formula U(ω) = a₂ω² + (1 − a₂)ω
     QLabel *Label_FunctionType; // the formula's Latin letters and signs
     SymbolLabel *Label_FunctionType2; // its ω letters
