@@ -3,11 +3,13 @@
 
 #include "Controls.h"
 #include "Dialogue.h"
+#include "Formula.h"
 #include "Kavlin.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
 #include "Lamp.h"
 #include "NumText.h"
+#include "QuestionPanel.h"
 
 class FormProbe
 {

@@ -53,9 +53,12 @@ private slots:
     void focusVisible_data();
     void focusVisible();
     void readerTree();
+    void boundCharacters_data();
+    void boundCharacters();
     void darkPalette();
     void groundsStayLight_data();
     void groundsStayLight();
+    void paletteWhileBuilding();
     void qtTextsInRussian_data();
     void qtTextsInRussian();
     void hints_data();
@@ -78,6 +81,8 @@ private slots:
     void focusStaysPut();
     void oneChangePerComposition_data();
     void oneChangePerComposition();
+    void answersDescribeTheQuestion_data();
+    void answersDescribeTheQuestion();
     void switchByImageOrButton();
     void doubleClickSwitchesOnce_data();
     void doubleClickSwitchesOnce();
@@ -473,6 +478,53 @@ void TestForm::readerTree()
     QCOMPARE(end, QuestTitleRun.Start + QuestTitleRun.Length);
 }
 
+void TestForm::boundCharacters_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("actions"); // played first
+    QTest::addColumn<QString>("bound");
+    QTest::addColumn<QList<QRect>>("cells"); // each character's, in the edit
+    // The text two pixels inside the edit, as QLineEdit sets it in every
+    // style (Fusion's frame is one pixel wide, the Windows style's two), its
+    // line centred in the edit's height. A comma and a full stop are alike
+    // wide in this face.
+    for (const char *style : {"Fusion", "Windows"}) {
+        QTest::addRow("%s, -1", style) << style << ""
+                                       << "Afrom" << QList<QRect>{QRect(2, 3, 4, 12), QRect(6, 3, 6, 12)};
+        QTest::addRow("%s, 1", style) << style << ""
+                                      << "Ato" << QList<QRect>{QRect(2, 3, 6, 12)};
+        QTest::addRow("%s, -0,95", style) << style << "f"
+                                          << "Afrom"
+                                          << QList<QRect>{QRect(2, 3, 4, 12), QRect(6, 3, 6, 12), QRect(12, 3, 3, 12),
+                                                          QRect(15, 3, 6, 12), QRect(21, 3, 6, 12)};
+    }
+}
+
+void TestForm::boundCharacters()
+{
+    // Where a reader (a magnifier, Orca's flat review) finds each character
+    // of a bound, and no character before the first or after the last: an
+    // empty rectangle there, as Qt's own line edit gives.
+    QFETCH(QString, style);
+    QFETCH(QString, actions);
+    QFETCH(QString, bound);
+    QFETCH(QList<QRect>, cells);
+    const QString oldStyle = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(oldStyle); });
+    QApplication::setStyle(style);
+    form = std::make_unique<TForm1>();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    play(*form, actions);
+    auto *edit = form->findChild<QLineEdit *>(bound);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    QCOMPARE(text->characterCount(), cells.size());
+    for (int k = 0; k < cells.size(); ++k)
+        QCOMPARE(text->characterRect(k), QRect(edit->mapToGlobal(cells[k].topLeft()), cells[k].size()));
+    for (const int outside : {-1, int(cells.size()), int(cells.size()) + 1})
+        QCOMPARE(text->characterRect(outside), QRect());
+}
+
 void TestForm::darkPalette()
 {
     // A dark desktop sets the face colour of controls apart from the
@@ -595,6 +647,48 @@ void TestForm::groundsStayLight()
                 QVERIFY2(heading || Contrast(ink, ground) >= 4.5, where);
             }
     }
+}
+
+void TestForm::paletteWhileBuilding()
+{
+    // A change of palette or style can reach the window while it is still
+    // being built (a desktop's theme that arrives at start): at any moment
+    // of the building it must find the window safe, and once built the
+    // window keeps its grounds light as ever.
+    struct Nudges : QObject
+    {
+        int sent = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            // Whenever a control of a window comes into being.
+            auto *w = qobject_cast<QWidget *>(o);
+            if (e->type() == QEvent::ChildAdded && w && qobject_cast<TForm1 *>(w->window())) {
+                for (const QEvent::Type type : {QEvent::PaletteChange, QEvent::StyleChange}) {
+                    QEvent change(type);
+                    QApplication::sendEvent(w->window(), &change);
+                }
+                ++sent;
+            }
+            return false;
+        }
+    } nudges;
+    qApp->installEventFilter(&nudges);
+    auto nudged = std::make_unique<TForm1>();
+    qApp->removeEventFilter(&nudges);
+    QVERIFY2(nudges.sent > 40, qPrintable(QString::number(nudges.sent))); // through the whole building
+    nudged->show();
+    QVERIFY(QTest::qWaitForWindowExposed(nudged.get()));
+    nudged->setFocus(); // no bound shows the focus, as in the window made plainly
+    QCOMPARE(nudged->grab().toImage(), form->grab().toImage());
+
+    // Once built, the grounds take a new light palette of the desktop.
+    const QPalette old = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+    QPalette cream = old;
+    cream.setColor(QPalette::Midlight, QColor(0xff, 0xf4, 0xd0));
+    QApplication::setPalette(cream);
+    const QPoint ground = nudged->QPanel->mapTo(nudged.get(), QPoint(4, 50)); // beside the description
+    QTRY_COMPARE(nudged->grab(QRect(ground, QSize(1, 1))).toImage().pixelColor(0, 0), QColor(0xff, 0xf4, 0xd0));
 }
 
 void TestForm::qtTextsInRussian_data()
@@ -1023,6 +1117,55 @@ void TestForm::oneChangePerComposition()
     const QString question = form->QDescr->Text().replace(u'\r', u' ') + u'\n' + form->QQuest->Text();
     for (QPushButton *answer : {form->QButton1, form->QButton2})
         QCOMPARE(QAccessible::queryAccessibleInterface(answer)->text(QAccessible::Description), question);
+}
+
+void TestForm::answersDescribeTheQuestion_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("ru"); // in a comma locale
+    QTest::addColumn<QString>("en"); // in a full-stop one
+    // The description's lines run on with a blank where each breaks; the
+    // question line follows on a line of its own.
+    // No number of the start's question has a fraction: both locales read alike.
+    const QString start = QStringLiteral(
+        " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  Можно пойти пешком - "
+        "- это займёт 45 минут, а можно добраться на автобусе. Время в пути на автобусе составит 15 минут. "
+        "Атобус должен отправиться через 15 минут, но иногда рейс автобуса отменяют, и тогда всё равно "
+        "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 45 минут; подождать автобус, "
+        "если он будет, то Вы доберётесь за 15 + 15 = 30 минут, а если его отменят, то за 15 + 45 = 1 час.\n"
+        " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
+    QTest::newRow("start") << "" << start << start;
+    QTest::newRow("the time question at [0; 1]")
+        << "bq"
+        << QStringLiteral(
+               " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  Можно пойти пешком - "
+               "- это займёт 41,5 минут, а можно добраться на автобусе. Время в пути на автобусе составит 11,5 минут. "
+               "Атобус должен отправиться через 18,5 минут, но иногда рейс автобуса отменяют, и тогда всё равно "
+               "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 41,5 минут; подождать "
+               "автобус, если он будет, то Вы доберётесь за 18,5 + 11,5 = 30 минут, а если его отменят, то за "
+               "18,5 + 41,5 = 1 час.\n"
+               " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?")
+        << QStringLiteral(
+               " Описание:   Вам необходимо попасть из пункта А в пункт Б как можно быстрее.  Можно пойти пешком - "
+               "- это займёт 41.5 минут, а можно добраться на автобусе. Время в пути на автобусе составит 11.5 минут. "
+               "Атобус должен отправиться через 18.5 минут, но иногда рейс автобуса отменяют, и тогда всё равно "
+               "придётся идти пешком.   Таким образом, возможны 3 исхода: пойти пешком - 41.5 минут; подождать "
+               "автобус, если он будет, то Вы доберётесь за 18.5 + 11.5 = 30 минут, а если его отменят, то за "
+               "18.5 + 41.5 = 1 час.\n"
+               " Вопрос: Что Вы выберите, если известно, что автобус отменяют в 50 случаях из 100?");
+}
+
+void TestForm::answersDescribeTheQuestion()
+{
+    // What a reader on an answer button hears as its description, word for
+    // word.
+    QFETCH(QString, actions);
+    QFETCH(QString, ru);
+    QFETCH(QString, en);
+    play(*form, actions);
+    const QString expected = loc(QStringLiteral(",")) == u"," ? ru : en; // the run's locale, as LC_ALL gives it
+    for (QPushButton *answer : {form->QButton1, form->QButton2})
+        QCOMPARE(QAccessible::queryAccessibleInterface(answer)->text(QAccessible::Description), expected);
 }
 
 void TestForm::switchByImageOrButton()

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <stdexcept>
 #include <vector>
 
 using namespace Kavlin;
@@ -182,6 +183,8 @@ private slots:
     void mergesWhatChanged();
     void mergePathsAgree_data();
     void mergePathsAgree();
+    void namedPathRunsOrFails_data();
+    void namedPathRunsOrFails();
     void denseLikeStandard_data();
     void denseLikeStandard();
     void labelsApart_data();
@@ -336,6 +339,55 @@ void TestGraphs::mergePathsAgree()
                                     QStringLiteral("right graph at %1, a step's pixels").arg(ratio));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
+}
+
+void TestGraphs::namedPathRunsOrFails_data()
+{
+    QTest::addColumn<TMergePath>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("fits"); // both layers are what the row merge takes
+    for (const auto &[path, name] : MergePaths) {
+        QTest::addRow("%s over a layer not transparent", name) << path << QString::fromLatin1(name) << false;
+        // Only where this build or processor lacks the path.
+        if (!HasMergePath(path))
+            QTest::addRow("%s, which this machine lacks", name) << path << QString::fromLatin1(name) << true;
+    }
+    QTest::newRow("a path no build has") << TMergePath(99) << QStringLiteral("path 99") << true;
+}
+
+void TestGraphs::namedPathRunsOrFails()
+{
+    // A merge asked for by its path runs that path or fails, naming it, and
+    // leaves the picture as it was: a test or a benchmark of one path never
+    // runs another in its place. Without a path the widest runs, and layers
+    // the row merge cannot take are drawn one over the other, as ever.
+    QFETCH(TMergePath, path);
+    QFETCH(QString, name);
+    QFETCH(bool, fits);
+    const int W = 21, H = 5;
+    Bitmap first = CreateLayer(QImage(), {W, H}, 1), second = CreateLayer(QImage(), {W, H}, 1);
+    first.Brush.Color = 0x208020;
+    first.FillRect(QRect(2, 1, 9, 3));
+    second.Brush.Color = 0x202080;
+    second.FillRect(QRect(7, 0, 9, 4));
+    second.Transparent = fits;
+    QImage picture(W, H, QImage::Format_RGB32);
+    picture.fill(0xFF204060u);
+
+    QImage widest = picture.copy();
+    ComposeLayers(widest, first, second, {widest.rect()});
+    QImage whole;
+    ComposeLayers(whole, first, second);
+    QCOMPARE(widest, whole);
+
+    const QImage before = picture.copy();
+    try {
+        ComposeLayers(picture, first, second, {picture.rect()}, path);
+        QFAIL("the merge ran");
+    } catch (const std::invalid_argument &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(name), e.what());
+    }
+    QCOMPARE(picture, before);
 }
 
 void TestGraphs::denseLikeStandard_data()

@@ -58,6 +58,7 @@ private slots:
     void pngPictureMatchesSvgAtEachDensity();
     void pictureDrawsAsQtsOwnIcon_data();
     void pictureDrawsAsQtsOwnIcon();
+    void sizeWithoutDecoding();
     void iconHoldsTheTwelveImages();
     void committedIconIsCurrent();
 };
@@ -147,6 +148,20 @@ void TestPictures::pictureDrawsAsQtsOwnIcon()
             QCOMPARE(painted(ours, scale, mode), painted(qts, scale, mode));
         }
     QCOMPARE(ours.availableSizes(), qts.availableSizes());
+}
+
+// The size of a picture comes from its file's header: a screen that never
+// draws it decodes none of its pixels. Told of a PNG whose pixels cannot be
+// decoded at all, the sizes are still the header's.
+void TestPictures::sizeWithoutDecoding()
+{
+    const QIcon cut = Picture(QStringLiteral("header-only"));
+    QVERIFY(!cut.isNull());
+    QVERIFY(QPixmap(QStringLiteral(":/header-only.png")).isNull());
+    QCOMPARE(QImageReader(QStringLiteral(":/header-only.png")).size(), QSize(48, 48));
+    QCOMPARE(cut.actualSize(QSize(48, 48)), QSize(48, 48));
+    QCOMPARE(cut.actualSize(QSize(24, 32)), QSize(24, 24));
+    QCOMPARE(cut.availableSizes(), QList<QSize>{QSize(48, 48)});
 }
 
 void TestPictures::iconHoldsTheTwelveImages()

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #ifdef __SSE2__
 #include <immintrin.h>
@@ -246,6 +248,14 @@ void ComposeRect(QImage &out, const Bitmap &first, const Bitmap &second, const Q
     }
 }
 
+std::string MergePathName(TMergePath path)
+{
+    for (const auto &[named, name] : MergePaths)
+        if (named == path)
+            return name;
+    return "path " + std::to_string(int(path));
+}
+
 bool FitsLayers(const QImage &out, const Bitmap &first, const Bitmap &second)
 {
     return first.Transparent && second.Transparent && first.Image.size() == out.size()
@@ -281,7 +291,17 @@ bool HasMergePath(TMergePath path)
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels,
                    TMergePath path)
 {
+    // Only tests and benchmarks name a path, to run that one: they are told
+    // at once where it cannot run rather than measure another in its place.
+    const ComposeRowFn row = ComposeRowFor(path);
+    if (!row)
+        throw std::invalid_argument("ComposeLayers: no " + MergePathName(path)
+                                    + " merge in this build or on this processor");
     if (!FitsLayers(picture, first, second)) {
+        if (path != TMergePath::Widest)
+            throw std::invalid_argument("ComposeLayers: the " + MergePathName(path)
+                                        + " merge takes only two transparent layers of the picture's size over an "
+                                          "RGB32 picture");
         ComposeLayers(picture, first, second);
         return;
     }
@@ -289,8 +309,6 @@ void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, c
     // neither has one.
     const std::uint32_t key1 = PixelOf(first.TransparentColor) & 0xFFFFFFu;
     const std::uint32_t key2 = PixelOf(second.TransparentColor) & 0xFFFFFFu;
-    const ComposeRowFn row = ComposeRowFor(path);
-    Q_ASSERT(row);
     for (const QRect &r : pixels)
         ComposeRect(picture, first, second, r.intersected(picture.rect()), key1, key2, row);
 }

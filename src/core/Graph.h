@@ -59,7 +59,11 @@ inline constexpr std::pair<TMergePath, const char *> MergePaths[] = {
 // Whether this build, on this processor, has the path.
 bool HasMergePath(TMergePath path);
 // Puts second over first, skipping white in both, onto the picture: the
-// whole of it, or only the given pixels, by a path this build has.
+// whole of it, or only the given pixels. The widest path always runs, and
+// layers the row merge cannot take (not transparent, of another size, or a
+// picture not RGB32) are drawn one over the other instead; a path named
+// that this build or processor lacks, or that cannot take the layers,
+// throws std::invalid_argument naming it, the picture untouched.
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second);
 void ComposeLayers(QImage &picture, const Bitmap &first, const Bitmap &second, const TPixelRects &pixels,
                    TMergePath path = TMergePath::Widest);

@@ -1,11 +1,10 @@
 #include "Controls.h"
-#include "RichEdit.h"
 
-#include <QAbstractSlider>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
@@ -121,6 +120,21 @@ void BoundEdit::paintEvent(QPaintEvent *event)
     focus.rect = rect().adjusted(2, 2, -2, -2);
     focus.backgroundColor = palette().color(QPalette::Base);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+}
+
+int BoundEdit::TextIndent() const
+{
+    // Qt does not name it, but its minimum size tells it: the widest
+    // character with this indent on either side, and whatever the style adds
+    // round that for the frame.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QMargins text = textMargins(), contents = contentsMargins();
+    const QSize character(fontMetrics().maxWidth() + text.left() + text.right() + contents.left() + contents.right(),
+                          fontMetrics().height());
+    return (minimumSizeHint().width()
+            - style()->sizeFromContents(QStyle::CT_LineEdit, &option, character, this).width())
+        / 2;
 }
 
 namespace {

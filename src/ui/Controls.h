@@ -89,6 +89,9 @@ class BoundEdit : public QLineEdit
 public:
     using QLineEdit::QLineEdit;
 
+    // How far inside its contents the edit sets its text, in any style.
+    int TextIndent() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 };

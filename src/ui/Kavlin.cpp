@@ -2,14 +2,14 @@
 
 #include "Controls.h"
 #include "FormLayout.h"
+#include "Formula.h"
 #include "Kavlin_Area.h"
 #include "Kavlin_Painter.h"
 #include "Lamp.h"
-#include "NumText.h"
 #include "PictureBox.h"
-#include "Pictures.h"
+#include "Placing.h"
+#include "QuestionPanel.h"
 #include "Readers.h"
-#include "RichEdit.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,59 +18,11 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
-#include <tuple>
+#include <cstdint>
 
 using namespace Kavlin;
 
 namespace {
-
-QFont FormFont(const QString &name, int pixelSize, bool bold = false, bool italic = false)
-{
-    QFont f = NamedFont(name);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
-// A control where the layout table puts it, named as the table names it.
-template <class W, class... Args> W *Place(QWidget *parent, const FormLayout::TPlace &place, Args &&...args)
-{
-    auto *w = new W(std::forward<Args>(args)..., parent);
-    w->setObjectName(QLatin1String(place.Name));
-    w->setGeometry(place.Left, place.Top, place.Width, place.Height);
-    return w;
-}
-
-// A label that keeps the size it is given and centres its caption at the top.
-template <class L = QLabel>
-L *FixedLabel(QWidget *parent, const FormLayout::TPlace &place, const QString &caption, const QFont &font)
-{
-    auto *l = Place<L>(parent, place, caption);
-    l->setFont(font);
-    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    return l;
-}
-
-// A label that sizes itself to its caption from its top-left corner.
-template <class L = QLabel>
-L *AutoLabel(QWidget *parent, const FormLayout::TPlace &place, const QString &caption, const QFont &font,
-             bool opaque = false)
-{
-    auto *l = Place<L>(parent, place, caption);
-    l->setFont(font);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setAutoFillBackground(opaque);
-    l->adjustSize();
-    return l;
-}
-
-// Switches the question, as "Изменить вопрос" does: Ctrl+В on a Russian
-// keyboard ("вопрос").
-QKeySequence SwitchQuestionKey()
-{
-    return QKeySequence(Qt::CTRL | Qt::Key_D);
-}
 
 // Enter and the keypad's Enter press a focused push button, as the space
 // bar does.
@@ -115,28 +67,26 @@ void TForm1::CreateControls()
 
     CreateScroller();
     CreateRows();
-    CreateFormula();
     CreatePrecision();
     CreateInterval();
     CreateGraphs();
-    CreateQuestionPanel();
     KeepLightGrounds();
     ConnectControls();
     CreateReaderView();
+    Built = true;
 }
 
 // What a screen reader meets: the named controls in their groups. The frames
-// and panels are passed through; the pieces of the composed captions, the
-// lamp and the question panel's background are left out, since the named
-// controls carry their meaning (and the switch button the picture's).
+// and panels are passed through; the pieces of the composed captions and the
+// lamp are left out, since the named controls carry their meaning. The
+// formula and the question panel mark their own.
 void TForm1::CreateReaderView()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Scroller, Scroller->viewport(), Client, QPanel, UtilLeft,
-                                                       UtilRight, UpDownAfrom, UpDownAto})
+    for (QWidget *w : std::initializer_list<QWidget *>{Scroller, Scroller->viewport(), Client, UtilLeft, UtilRight,
+                                                       UpDownAfrom, UpDownAto})
         PassThroughForReaders(w);
-    for (QWidget *w : std::initializer_list<QWidget *>{Label_FunctionType2, Label_FunctionType3, Label_FunctionType4,
-                                                       LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2,
-                                                       ImageLamp, QShape, Bevel1, QImage})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2, ImageLamp})
         HideFromReaders(w);
     ShowAsGraphicToReaders(UtilLeftImage1);
     ShowAsGraphicToReaders(UtilRightImage1);
@@ -163,20 +113,29 @@ void TForm1::CreateScroller()
 void TForm1::CreateRows()
 {
     // The window's direct children, in the order they are stacked.
-    GroupBoxU = Place<GroupBox>(Client, FormLayout::GroupBoxU, QStringLiteral(" Вид функции "));
-    GroupBoxU->setToolTip(QStringLiteral("Вид функции полезности"));
+    GroupBoxU = Place<TFormula>(Client, FormLayout::GroupBoxU);
+    Label_FunctionType = GroupBoxU->Label_FunctionType;
+    Label_FunctionType2 = GroupBoxU->Label_FunctionType2;
+    Label_FunctionType3 = GroupBoxU->Label_FunctionType3;
+    Label_FunctionType4 = GroupBoxU->Label_FunctionType4;
     GroupBoxA = Place<GroupBox>(Client, FormLayout::GroupBoxA, QStringLiteral(" Множество     "));
     GroupBoxA->setToolTip(QStringLiteral("Интервал изменения параметра a"));
     GroupBoxR = Place<GroupBox>(Client, FormLayout::GroupBoxR, QStringLiteral(" Точность  "));
     GroupBoxR->setToolTip(QStringLiteral("Точность определения функции полезности"));
     // The captions carry blanks that place the letters laid over them.
-    SetReaderName(GroupBoxU, QStringLiteral("Вид функции"));
     SetReaderName(GroupBoxA, QStringLiteral("Множество a"));
     SetReaderName(GroupBoxR, QStringLiteral("Точность"));
 
-    QPanel = LoweredPanel(Client, FormLayout::QPanel);
-    QPanel->setFrameShadow(QFrame::Plain);
-    QPanel->setForegroundRole(QPalette::Dark);
+    QPanel = Place<TQuestionPanel>(Client, FormLayout::QPanel);
+    QShape = QPanel->QShape;
+    QImage = QPanel->QImage;
+    QButton3 = QPanel->QButton3;
+    Bevel1 = QPanel->Bevel1;
+    QQuest = QPanel->QQuest;
+    QDescr = QPanel->QDescr;
+    QButton1 = QPanel->QButton1;
+    QButton2 = QPanel->QButton2;
+    StartStopButton = QPanel->StartStopButton;
 
     ImageLamp = Place<TLamp>(Client, FormLayout::ImageLamp);
     UtilLeft = LoweredPanel(Client, FormLayout::UtilLeft);
@@ -186,29 +145,6 @@ void TForm1::CreateRows()
         graph->setBackgroundRole(QPalette::Button);
         graph->setAutoFillBackground(true);
     }
-}
-
-void TForm1::CreateFormula()
-{
-    // Four labels centred in one box, the Greek letters and the small
-    // indices laid into the gaps of the first.
-    // Unhinted, so that advances keep the fractions the overlay relies on.
-    QFont formula = FormFont(QStringLiteral("Times New Roman"), 19, false, true);
-    formula.setHintingPreference(QFont::PreferNoHinting);
-    QFont small = FormFont(QStringLiteral("Times New Roman"), 11, false, true);
-    small.setHintingPreference(QFont::PreferNoHinting);
-    Label_FunctionType = FixedLabel(GroupBoxU, FormLayout::Label_FunctionType,
-                                    QStringLiteral("U(    ) = a       + ( 1 - a  )      "), formula);
-    Label_FunctionType->setAutoFillBackground(true);
-    Label_FunctionType2 = FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType2,
-                                                  QStringLiteral("   ω           ω                  ω  "), formula);
-    Label_FunctionType3 =
-        FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType3, QStringLiteral("2"), small);
-    Label_FunctionType4 =
-        FixedLabel<SymbolLabel>(GroupBoxU, FormLayout::Label_FunctionType4,
-                                QStringLiteral("              2                               2 "), small);
-    PlaceFormulaGlyphs();
-    SetReaderName(Label_FunctionType, QStringLiteral("U(ω) = a₂ω² + (1 − a₂)ω"));
 }
 
 void TForm1::CreatePrecision()
@@ -257,49 +193,6 @@ void TForm1::CreateGraphs()
     SetReaderName(UtilRightImage1, UtilRightImage1->toolTip());
 }
 
-void TForm1::CreateQuestionPanel()
-{
-    // "форулировку": the typo is kept on purpose. The hint names the key
-    // that switches the question too.
-    const QString switchHint =
-        QStringLiteral("Изменить форулировку вопроса (%1)").arg(SwitchQuestionKey().toString(QKeySequence::NativeText));
-    QShape = Place<ShapeBox>(QPanel, FormLayout::QShape);
-    QImage = Place<PictureBox>(QPanel, FormLayout::QImage);
-    QImage->SetIcon(Picture(QStringLiteral("kavlin")), QSize(48, 48));
-    QImage->setToolTip(switchHint);
-    SetReaderName(QImage, switchHint);
-    QButton3 = Place<SpeedButton>(QPanel, FormLayout::QButton3);
-    QButton3->setText(QStringLiteral("Изменить вопрос"));
-    QButton3->setToolTip(switchHint);
-    QButton3->setIcon(Picture(QStringLiteral("swap")));
-    QButton3->setIconSize(QSize(48, 24));
-    QButton3->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QButton3->Spacing = 10;
-    QButton3->setFocusPolicy(Qt::NoFocus);
-    Bevel1 = Place<BevelLine>(QPanel, FormLayout::Bevel1);
-
-    const auto richEdit = [this](const FormLayout::TPlace &place) {
-        auto *e = Place<RichEdit>(QPanel, place);
-        e->setFont(FormFont(QStringLiteral("Arial"), 15));
-        e->SetText(QStringLiteral("RichEdit1"));
-        e->ShowComposition();
-        return e;
-    };
-    QQuest = richEdit(FormLayout::QQuest);
-    QDescr = richEdit(FormLayout::QDescr);
-    SetReaderName(QQuest, QStringLiteral("Вопрос"));
-    SetReaderName(QDescr, QStringLiteral("Описание"));
-
-    QButton1 = Place<QPushButton>(QPanel, FormLayout::QButton1, QStringLiteral("Я сразу пойду пешком"));
-    QButton2 = Place<QPushButton>(QPanel, FormLayout::QButton2, QStringLiteral("Понадеюсь на автобус"));
-    StartStopButton = Place<GlyphButton>(QPanel, FormLayout::StartStopButton, QStringLiteral("Рисовать"));
-    StartStopButton->setIcon(Picture(QStringLiteral("play")));
-    StartStopButton->setIconSize(QSize(22, 24));
-    StartStopButton->Spacing = 0;
-    StartStopButton->setToolTip(QStringLiteral("Включить/выключить анимацию графиков"));
-    StartStopButton->setLayoutDirection(Qt::LeftToRight);
-}
-
 namespace {
 
 // A palette whose text is lighter than its window.
@@ -312,29 +205,25 @@ bool IsDark(const QPalette &p)
 
 void TForm1::KeepLightGrounds()
 {
-    // The question's fixed navy, purple, blue and fuchsia were chosen for a
-    // light ground, and the graphs are white: the question panel's ground
-    // and the graphs' frames keep a light palette's colours on any desktop,
-    // the system's own where it is light, the style's standard light one
-    // where it is dark. The rest of the window follows the palette.
+    // The question's colours were chosen for a light ground, and the graphs
+    // are white: the question's ground and the graphs' frames keep a light
+    // palette's colours on any desktop, the system's own where it is light,
+    // the style's standard light one where it is dark. The rest of the
+    // window follows the palette.
     QPalette light = IsDark(palette()) ? style()->standardPalette() : palette();
     // Every colour set here, so that none follows a later change of the
     // window's palette; changeEvent decides afresh instead.
     light.setResolveMask(QPalette::ResolveMask(~0ULL));
-    for (QWidget *ground : std::initializer_list<QWidget *>{QShape, Bevel1, UtilLeft, UtilRight})
-        ground->setPalette(light);
-    for (const auto &[box, color] : {std::pair(QDescr, QColor(0, 0, 128)), std::pair(QQuest, QColor(128, 0, 128))}) {
-        QPalette pal = light;
-        pal.setColor(QPalette::Base, light.color(QPalette::Midlight));
-        pal.setColor(QPalette::Text, color);
-        box->setPalette(pal);
-    }
+    QPanel->KeepLightGround(light);
+    for (QWidget *frame : {UtilLeft, UtilRight})
+        frame->setPalette(light);
 }
 
 void TForm1::changeEvent(QEvent *event)
 {
-    // (QDescr is the last of the grounds to be made.)
-    if ((event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) && QDescr)
+    // A change that comes while the window is being built finds grounds
+    // still missing; the building keeps them light itself.
+    if (Built && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
         KeepLightGrounds();
     QWidget::changeEvent(event);
 }
@@ -369,31 +258,10 @@ void TForm1::CreateKeys()
     UpDownAto->TakeArrowKeysFrom(Ato);
     // The switch takes no focus; its key works wherever the focus is, and
     // goes through the button as a click does.
-    auto *switchQuestion = new QShortcut(SwitchQuestionKey(), this);
+    auto *switchQuestion = new QShortcut(TQuestionPanel::SwitchQuestionKey(), this);
     connect(switchQuestion, &QShortcut::activated, QButton3, &SpeedButton::click);
     for (QPushButton *button : {QButton1, QButton2, static_cast<QPushButton *>(StartStopButton)})
         PressOnEnter(button);
-}
-
-void TForm1::PlaceFormulaGlyphs()
-{
-    // Measured on the caption below: ω centred in the gap after "U(", the
-    // indices right after each a, ω² after the first index, ω after ")".
-    const QString base = Label_FunctionType->text();
-    const QFontMetricsF big(Label_FunctionType->font());
-    const QFontMetricsF small(Label_FunctionType4->font());
-    const double start = (Label_FunctionType->width() - big.horizontalAdvance(base)) / 2;
-    const auto at = [&](qsizetype i) { return start + big.horizontalAdvance(base.left(i)); };
-    const double omega = big.horizontalAdvance(u'ω');
-    const double two = small.horizontalAdvance(u'2');
-    const qsizetype firstA = base.indexOf(u'a'), secondA = base.lastIndexOf(u'a');
-    const qsizetype closing = base.lastIndexOf(u')');
-
-    const double index1 = at(firstA + 1) + 1;
-    const double omega2 = index1 + two + 1;
-    Label_FunctionType2->SetAnchors({(at(2) + at(base.indexOf(u')')) - omega) / 2, omega2, at(closing + 1) + 1.5});
-    Label_FunctionType3->SetAnchors({omega2 + omega + 1});
-    Label_FunctionType4->SetAnchors({index1, at(secondA + 1) + 1});
 }
 
 void TForm1::FormCreate()
@@ -443,26 +311,7 @@ void TForm1::UpdatePrecision()
 
 void TForm1::ShowQuestion()
 {
-    const TQuestion &q = Dialogue.Question();
-    for (const auto &[box, text, emphasis] :
-         {std::tuple(QDescr, &q.Descr, &q.DescrEmphasis), std::tuple(QQuest, &q.Quest, &q.QuestEmphasis)}) {
-        box->SetText(*text);
-        for (const TEmphasis &e : *emphasis) {
-            box->Select(e.Run.Start, e.Run.Length);
-            if (e.Color.isValid())
-                box->SetSelColor(e.Color);
-            box->SetSelStyle(e.Styles);
-        }
-    }
-    QDescr->FitLines();
-    QQuest->FitLines();
-    QDescr->ShowComposition();
-    QQuest->ShowComposition();
-    // A reader on an answer button hears the new question there, as the
-    // button's description, without leaving it.
-    const QString question = QDescr->Text().replace(u'\r', u' ') + u'\n' + QQuest->Text();
-    for (QWidget *answer : {static_cast<QWidget *>(QButton1), static_cast<QWidget *>(QButton2)})
-        SetReaderDescription(answer, question);
+    QPanel->ShowQuestion(Dialogue.Question());
 }
 
 void TForm1::UpDownAfromClick(TUDBtnType Button)

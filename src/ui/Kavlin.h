@@ -5,9 +5,10 @@
 //
 // Names. The window's controls, fields and handlers have names of their own,
 // used letter for letter throughout the program and its tests:
-// - `T` begins the program's own types (TForm1, TArea, TPainterThread,
-//   TLamp); the stand-ins for the kinds of component it was built from have
-//   no prefix (RichEdit, PictureBox, UpDown, GroupBox, SpeedButton, ...);
+// - `T` begins the program's own types: the window and its parts (TForm1,
+//   TFormula, TQuestionPanel, TLamp), the sample set and the painter (TArea,
+//   TPainterThread); the general-purpose controls the window is built from
+//   have no prefix (RichEdit, PictureBox, UpDown, GroupBox, SpeedButton, ...);
 // - `F` begins a field of such a type (FSelection, FPicture);
 // - constants keep their kind's prefix: `cl` colours, `ps` pen styles,
 //   `fs` font styles, `bt` up-down arrows (btNext, btPrev);
@@ -21,7 +22,6 @@
 #include "UpDown.h"
 
 #include <QWidget>
-#include <cstdint>
 #include <memory>
 
 class QFrame;
@@ -37,7 +37,9 @@ class RichEdit;
 class ShapeBox;
 class SpeedButton;
 class SymbolLabel;
+class TFormula;
 class TLamp;
+class TQuestionPanel;
 namespace Kavlin {
 class TArea;
 } // namespace Kavlin
@@ -51,8 +53,11 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The controls of the window's parts (the formula, the lamp, the
+    // question panel) are theirs; the window names them here too.
+
     // Top row.
-    GroupBox *GroupBoxU; // the header formula U(ω) = a₂ω² + (1 − a₂)ω
+    TFormula *GroupBoxU; // the header formula U(ω) = a₂ω² + (1 − a₂)ω
     QLabel *Label_FunctionType; // the formula's Latin letters and signs
     SymbolLabel *Label_FunctionType2; // its ω letters
     SymbolLabel *Label_FunctionType3; // its exponent 2
@@ -74,9 +79,9 @@ public:
     PictureBox *UtilRightImage1; // the expected-utility graph
 
     // Bottom row.
-    QFrame *QPanel; // the question panel
+    TQuestionPanel *QPanel; // the question panel
     ShapeBox *QShape; // its background
-    RichEdit *QDescr = nullptr; // the question's description
+    RichEdit *QDescr; // the question's description
     BevelLine *Bevel1; // the rule under the description
     RichEdit *QQuest; // the question line
     PictureBox *QImage; // switch the question (picture)
@@ -105,16 +110,15 @@ private:
     void CreateControls();
     void CreateScroller();
     void CreateRows();
-    void CreateFormula();
     void CreatePrecision();
     void CreateInterval();
     void CreateGraphs();
-    void CreateQuestionPanel();
     void ConnectControls();
     void CreateReaderView();
     void CreateKeys();
+    // The question's ground and the graphs' frames keep a light palette's
+    // colours on any desktop.
     void KeepLightGrounds();
-    void PlaceFormulaGlyphs();
     void RebuildArea();
     // What the dialogue holds, in the controls: the interval's edits, the
     // precision and the question boxes.
@@ -133,6 +137,7 @@ private:
 
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
+    bool Built = false; // every control made
 
     bool Drawing = false;
     std::unique_ptr<Kavlin::TArea> Area;

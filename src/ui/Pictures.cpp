@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QStyle>
@@ -15,10 +16,11 @@ namespace {
 
 // Without QtSvg the build embeds each picture rendered from its SVG at
 // densities 1, 2 and 3. Qt's own icon engine would decode all three PNGs as
-// soon as the icon is made; this one decodes a density when a screen first
-// asks for it, and otherwise draws exactly as Qt's does: the density nearest
-// the screen's (the lower of two as near), shrunk to fit a smaller size, and
-// disabled or active as the style makes it.
+// soon as the icon is made; this one reads the sizes from the files' headers
+// and decodes a density when a screen first draws it, and otherwise draws
+// exactly as Qt's does: the density nearest the screen's (the lower of two
+// as near), shrunk to fit a smaller size, and disabled or active as the
+// style makes it.
 class TPictureEngine final : public QIconEngine
 {
 public:
@@ -31,15 +33,15 @@ public:
     QString key() const override { return QStringLiteral("KavlinPicture"); }
     bool isNull() override { return !FPresent; }
 
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return Fitted(Density(0).size(), size); }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return Fitted(SizeOf(0), size); }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
         QList<QSize> sizes;
         if (mode == QIcon::Normal && state == QIcon::Off)
             for (int k = 0; k < int(FDensities.size()); ++k)
-                if (!Density(k).isNull())
-                    sizes << Density(k).size();
+                if (SizeOf(k).isValid())
+                    sizes << SizeOf(k);
         return sizes;
     }
 
@@ -110,6 +112,17 @@ private:
         return FDensities[k];
     }
 
+    // The pixel size of density k + 1, read from its file's header on first
+    // use; invalid where there is no such file.
+    const QSize &SizeOf(int k)
+    {
+        if (!FSized[k]) {
+            FSizes[k] = QImageReader(File(k)).size();
+            FSized[k] = true;
+        }
+        return FSizes[k];
+    }
+
     // size, shrunk to fit within bound, keeping its aspect ratio.
     static QSize Fitted(QSize size, const QSize &bound)
     {
@@ -122,6 +135,8 @@ private:
     bool FPresent; // asked for on every paint: found once
     std::array<QPixmap, 3> FDensities;
     std::array<bool, 3> FLoaded{};
+    std::array<QSize, 3> FSizes;
+    std::array<bool, 3> FSized{};
 };
 
 } // namespace

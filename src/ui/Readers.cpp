@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBlock>
+#include <utility>
 
 namespace {
 
@@ -137,25 +138,22 @@ public:
     }
 };
 
-// A bound as a read-only text: Qt's own view of a line edit also offers it
-// for editing, read-only or not.
-class BoundReader : public ReaderNode, public QAccessibleTextInterface
+// A control as a read-only text whose selection a reader reads and moves:
+// what the two text controls share.
+class TextReader : public ReaderNode, public QAccessibleTextInterface
 {
 public:
-    explicit BoundReader(QLineEdit *edit)
-        : ReaderNode(edit, QAccessible::EditableText)
+    TextReader(QWidget *control, bool multiLine)
+        : ReaderNode(control, QAccessible::EditableText)
+        , FMultiLine(multiLine)
     {}
 
-    QLineEdit *Edit() const { return static_cast<QLineEdit *>(widget()); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Value ? Edit()->text() : ReaderNode::text(t);
-    }
     QAccessible::State state() const override
     {
         QAccessible::State state = ReaderNode::state();
         state.readOnly = true;
+        if (FMultiLine)
+            state.multiLine = true;
         state.selectableText = true;
         return state;
     }
@@ -167,12 +165,42 @@ public:
 
     void selection(int index, int *start, int *end) const override
     {
-        const bool any = index == 0 && Edit()->hasSelectedText();
-        *start = any ? Edit()->selectionStart() : 0;
-        *end = any ? Edit()->selectionEnd() : 0;
+        const auto [from, to] = Selected();
+        const bool any = index == 0 && from != to;
+        *start = any ? from : 0;
+        *end = any ? to : 0;
     }
-    int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+    int selectionCount() const override
+    {
+        const auto [from, to] = Selected();
+        return from != to ? 1 : 0;
+    }
     void addSelection(int start, int end) override { setSelection(0, start, end); }
+
+protected:
+    // The selection's start and end; alike where nothing is selected.
+    virtual std::pair<int, int> Selected() const = 0;
+
+private:
+    bool FMultiLine;
+};
+
+// A bound as a read-only text: Qt's own view of a line edit also offers it
+// for editing, read-only or not.
+class BoundReader : public TextReader
+{
+public:
+    explicit BoundReader(BoundEdit *edit)
+        : TextReader(edit, false)
+    {}
+
+    BoundEdit *Edit() const { return static_cast<BoundEdit *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Value ? Edit()->text() : ReaderNode::text(t);
+    }
+
     void removeSelection(int) override { Edit()->deselect(); }
     void setSelection(int, int start, int end) override { Edit()->setSelection(start, end - start); }
     int cursorPosition() const override { return Edit()->cursorPosition(); }
@@ -181,11 +209,13 @@ public:
     int characterCount() const override { return int(Edit()->text().size()); }
     QRect characterRect(int offset) const override
     {
+        const QString text = Edit()->text();
+        if (offset < 0 || offset >= text.size())
+            return {};
         // The short numbers fit the edit: no scrolled text to allow for.
         const QFontMetrics fm = Edit()->fontMetrics();
-        const QString text = Edit()->text();
         const QRect box = Edit()->contentsRect().marginsRemoved(Edit()->textMargins());
-        const int left = box.left() + 2 + fm.horizontalAdvance(text.left(offset));
+        const int left = box.left() + Edit()->TextIndent() + fm.horizontalAdvance(text.left(offset));
         const QPoint corner = Edit()->mapToGlobal(QPoint(left, box.top() + (box.height() - fm.height()) / 2));
         return QRect(corner, QSize(fm.horizontalAdvance(text.mid(offset, 1)), fm.height()));
     }
@@ -201,15 +231,22 @@ public:
         *end = characterCount();
         return offset >= 0 && offset < *end ? QStringLiteral("font-weight:normal;") : QString();
     }
+
+protected:
+    std::pair<int, int> Selected() const override
+    {
+        return Edit()->hasSelectedText() ? std::pair(Edit()->selectionStart(), Edit()->selectionEnd())
+                                         : std::pair(0, 0);
+    }
 };
 
 // The box as a read-only text of one piece: QTextEdit's own view of it also
 // shows its scroll parts, which this box never uses.
-class RichEditReader : public ReaderNode, public QAccessibleTextInterface
+class RichEditReader : public TextReader
 {
 public:
     explicit RichEditReader(RichEdit *edit)
-        : ReaderNode(edit, QAccessible::EditableText)
+        : TextReader(edit, true)
     {}
 
     RichEdit *Edit() const { return static_cast<RichEdit *>(widget()); }
@@ -217,29 +254,7 @@ public:
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = ReaderNode::state();
-        state.readOnly = true;
-        state.multiLine = true;
-        state.selectableText = true;
-        return state;
-    }
-    void *interface_cast(QAccessible::InterfaceType t) override
-    {
-        return t == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface *>(this)
-                                               : ReaderNode::interface_cast(t);
-    }
 
-    void selection(int index, int *start, int *end) const override
-    {
-        const QTextCursor c = Edit()->textCursor();
-        const bool any = index == 0 && c.hasSelection();
-        *start = any ? c.selectionStart() : 0;
-        *end = any ? c.selectionEnd() : 0;
-    }
-    int selectionCount() const override { return Edit()->textCursor().hasSelection() ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
     void removeSelection(int) override
     {
         QTextCursor c = Edit()->textCursor();
@@ -303,6 +318,13 @@ public:
             return attributes;
         }
         return {};
+    }
+
+protected:
+    std::pair<int, int> Selected() const override
+    {
+        const QTextCursor c = Edit()->textCursor();
+        return c.hasSelection() ? std::pair(c.selectionStart(), c.selectionEnd()) : std::pair(0, 0);
     }
 
 private:

@@ -1,5 +1,4 @@
 #include "RichEdit.h"
-#include "Controls.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
