@@ -27,7 +27,11 @@ protocol (Network.emulateNetworkConditions):
   kept, and the build before still opens offline;
 - a first visit whose program cannot come: with the network gone while it
   loads, and with kavlin.wasm refused by the server, the loading area says
-  so in place of its spinner.
+  so in place of its spinner;
+- the download's progress: on a first visit over a slow network the loading
+  area's bar (a progress bar to a screen reader too, with its value) and
+  its text go from 0 to 100 % and on to the start; from the worker's cache
+  the bar ends at 100 % too, the window shown.
 """
 
 import json
@@ -111,6 +115,15 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n":
         return None
     return struct.unpack(">II", head[16:24])
+
+
+# A slow network for the download's progress (DevTools' network emulation):
+# the page's files take some seconds to come.
+SLOW = {"offline": False, "latency": 150, "downloadThroughput": 8e6 / 8, "uploadThroughput": 750e3 / 8}
+# The bar and its text, read in the page.
+PROGRESS = ("const p = document.querySelector('#progress');"
+            "return [p.hasAttribute('value') ? p.value : null, document.querySelector('#status').textContent,"
+            " getComputedStyle(document.querySelector('#qtcanvas')).visibility === 'visible'];")
 
 
 def loading_text(page):
@@ -198,6 +211,7 @@ class KavlinOffline(unittest.TestCase):
             cls.icons = {icon["src"]: png_size(os.path.join(served, icon["src"])) for icon in cls.manifest["icons"]}
             with Server(served, hook=False) as host:
                 cls.failures(host)
+                cls.slow_download(host)
                 with Browser("ru-RU") as b:
                     # The page hook through the browser: the files are served
                     # as built, for the service worker checks their hashes.
@@ -228,6 +242,29 @@ class KavlinOffline(unittest.TestCase):
         host.held = set()
 
     @classmethod
+    def slow_download(cls, host):
+        """The bar and its text, each time they change, until the window
+        shows; and the bar as a screen reader meets it midway."""
+        seen = cls.seen["slow"] = []
+        with Browser("ru-RU") as b:
+            for command, params in (("Network.enable", {}), ("Network.setCacheDisabled", {"cacheDisabled": True}),
+                                    ("Network.emulateNetworkConditions", SLOW)):
+                b.driver.execute_cdp_cmd(command, params)
+            page = b.open(f"{host.url}/{PAGE}")
+            deadline = time.monotonic() + 120
+            while not (seen and seen[-1][2]) and time.monotonic() < deadline:
+                now = page.js(PROGRESS)
+                if not seen or now != seen[-1]:
+                    seen.append(now)
+                if 30 <= (now[0] or 0) <= 70 and "reader" not in cls.seen:
+                    b.driver.execute_cdp_cmd("Accessibility.enable", {})
+                    nodes = b.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+                    cls.seen["reader"] = [(n["role"]["value"], n.get("name", {}).get("value"),
+                                           n.get("value", {}).get("value")) for n in nodes
+                                          if not n.get("ignored") and n["role"]["value"] == "progressbar"]
+                time.sleep(0.05)
+
+    @classmethod
     def installed_and_offline(cls, b, host):
         s = cls.seen
         page = b.open(f"{host.url}/{PAGE}")
@@ -245,6 +282,7 @@ class KavlinOffline(unittest.TestCase):
         # page's network: not the page.
         s["offline asked"] = [name for name in host.asked if name != WORKER]
         s["offline errors"] = page.errors()
+        s["offline progress"] = page.js(PROGRESS)
         offline(b.driver, False)
         host.down = False
 
@@ -320,6 +358,25 @@ class KavlinOffline(unittest.TestCase):
         self.assertEqual(s["half"]["caches"], [self.builds["second"]])
         self.assertEqual(s["half offline build"], "build B")
         self.assertEqual(s["half offline"]["caches"], [self.builds["second"]])
+
+    def test_the_download_shows_its_progress(self):
+        seen = self.seen["slow"]
+        self.assertTrue(seen and seen[-1][2], f"the window never showed: {seen[-3:]}")
+        bar = [value for value, _, shown in seen if not shown]
+        self.assertEqual(bar[0], 0, seen[:3])
+        self.assertEqual(bar, sorted(bar), "the bar went back")
+        self.assertGreaterEqual(len({v for v in bar if 0 < v < 100}), 5, f"the bar jumped: {bar}")
+        self.assertEqual(bar[-1], 100)
+        texts = [text for value, text, _ in seen if 0 < value < 100]
+        self.assertTrue(texts and all(text == f"Kavlin загружается: {value}\u00a0%"
+                                      for (value, text, _) in seen if 0 < value < 100), texts[:3])
+        self.assertEqual(seen[-2][1], "Kavlin запускается…")
+        # A reader meets a progress bar, named, with its value midway.
+        (role, name, value), = self.seen["reader"]
+        self.assertEqual(name, "Загрузка Kavlin")
+        self.assertTrue(30 <= value <= 70, value)
+        # From the worker's cache, the bar is full once the window shows.
+        self.assertEqual(self.seen["offline progress"][0], 100)
 
     def test_a_program_that_cannot_come_is_said_so(self):
         for case, words in (("refused", ("kavlin.wasm", "404")), ("offline at first", ("Нет связи с сетью",))):
