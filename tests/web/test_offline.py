@@ -251,8 +251,8 @@ class KavlinOffline(unittest.TestCase):
                                     ("Network.emulateNetworkConditions", SLOW)):
                 b.driver.execute_cdp_cmd(command, params)
             page = b.open(f"{host.url}/{PAGE}")
-            deadline = time.monotonic() + 120
-            while not (seen and seen[-1][2]) and time.monotonic() < deadline:
+
+            def note():
                 now = page.js(PROGRESS)
                 if not seen or now != seen[-1]:
                     seen.append(now)
@@ -262,7 +262,9 @@ class KavlinOffline(unittest.TestCase):
                     cls.seen["reader"] = [(n["role"]["value"], n.get("name", {}).get("value"),
                                            n.get("value", {}).get("value")) for n in nodes
                                           if not n.get("ignored") and n["role"]["value"] == "progressbar"]
-                time.sleep(0.05)
+                return now[2]
+
+            poll(note, timeout=120)
 
     @classmethod
     def installed_and_offline(cls, b, host):
