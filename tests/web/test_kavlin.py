@@ -18,7 +18,8 @@ has the focus and the pointer is parked off it, and each picture is taken
 once the window has settled.  Then "Рисовать" in the browser.
 
 - the page: its title, no errors (browser.Page.errors says what each engine
-  can see of its console), the window shown centred at 826 x 546 at 96 dpi;
+  can see of its console), the download's bar full, the window shown
+  centred at 826 x 546 at 96 dpi;
   printed per engine: the time from opening the page to the first frame,
   the steps the animation shows a second, and how long the engine's checks
   took;
@@ -251,6 +252,7 @@ class KavlinInTheBrowser(unittest.TestCase):
         s["pixel_ratio"] = ui.page.device_pixel_ratio()
         s["canvas_rect"] = ui.page.canvas_rect()
         s["canvas_pixels"] = ui.page.canvas_pixels()
+        s["download"] = ui.page.js("return document.querySelector('#progress').value")
         ui.draw(s)
         return s
 
@@ -262,6 +264,8 @@ class KavlinInTheBrowser(unittest.TestCase):
                 self.assertEqual(s["pixel_ratio"], 1)
                 self.assertEqual(s["canvas_rect"], ((VIEWPORT[0] - w) // 2, (VIEWPORT[1] - h) // 2, w, h))
                 self.assertEqual(s["canvas_pixels"], CLIENT_SIZE)
+                # Every byte of the program counted on its way, in this engine.
+                self.assertEqual(s["download"], 100)
                 self.assertEqual(s["errors"], [])
 
     def test_pixels_equal_the_linux_window(self):
