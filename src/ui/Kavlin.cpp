@@ -8,6 +8,7 @@
 #include "Lamp.h"
 #include "PictureBox.h"
 #include "Placing.h"
+#include "Question.h"
 #include "QuestionPanel.h"
 #include "Readers.h"
 
@@ -17,7 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStyle>
+#include <QTimer>
 #include <cstdint>
 
 using namespace Kavlin;
@@ -70,7 +71,13 @@ void TForm1::CreateControls()
     CreatePrecision();
     CreateInterval();
     CreateGraphs();
+    GroundsDue = new QTimer(this);
+    GroundsDue->setSingleShot(true);
+    GroundsDue->setInterval(0);
+    connect(GroundsDue, &QTimer::timeout, this, &TForm1::KeepLightGrounds);
     KeepLightGrounds();
+    for (QWidget *ground : QPanel->Grounds() + QWidgetList{UtilLeft, UtilRight})
+        ground->installEventFilter(this);
     ConnectControls();
     CreateReaderView();
     Built = true;
@@ -193,30 +200,33 @@ void TForm1::CreateGraphs()
     SetReaderName(UtilRightImage1, UtilRightImage1->toolTip());
 }
 
-namespace {
-
-// A palette whose text is lighter than its window.
-bool IsDark(const QPalette &p)
-{
-    return p.color(QPalette::WindowText).lightness() > p.color(QPalette::Window).lightness();
-}
-
-} // namespace
-
 void TForm1::KeepLightGrounds()
 {
-    // The question's colours were chosen for a light ground, and the graphs
-    // are white: the question's ground and the graphs' frames keep a light
-    // palette's colours on any desktop, the system's own where it is light,
-    // the style's standard light one where it is dark. The rest of the
-    // window follows the palette.
-    QPalette light = IsDark(palette()) ? style()->standardPalette() : palette();
+    // The question's fixed colours were chosen for a light ground, and the
+    // graphs are white: where the ground the window's palette gives the
+    // question would leave its colours short of the contrast text needs (a
+    // dark desktop's, or a light scheme's with a dark midlight), the
+    // question's ground and the graphs' frames take the light window's
+    // colours instead. The rest of the window follows the palette.
+    QPalette light = QuestionReadsOn(palette()) ? palette() : LightPalette();
     // Every colour set here, so that none follows a later change of the
     // window's palette; changeEvent decides afresh instead.
     light.setResolveMask(QPalette::ResolveMask(~0ULL));
     QPanel->KeepLightGround(light);
     for (QWidget *frame : {UtilLeft, UtilRight})
         frame->setPalette(light);
+    // Those changes of the grounds' palettes need no second look.
+    GroundsDue->stop();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // A desktop's theme may hand each control the new palette itself, one
+    // after another, after the window's own (qt6ct does): once it is done,
+    // the grounds are decided again.
+    if (event->type() == QEvent::PaletteChange)
+        GroundsDue->start();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::changeEvent(QEvent *event)

@@ -29,6 +29,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class BevelLine;
 class GlyphButton;
 class GroupBox;
@@ -101,6 +102,7 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -117,7 +119,8 @@ private:
     void CreateReaderView();
     void CreateKeys();
     // The question's ground and the graphs' frames keep a light palette's
-    // colours on any desktop.
+    // colours on any desktop: the desktop's own where the question reads on
+    // it, the light window's where it would not.
     void KeepLightGrounds();
     void RebuildArea();
     // What the dialogue holds, in the controls: the interval's edits, the
@@ -138,6 +141,7 @@ private:
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
     bool Built = false; // every control made
+    QTimer *GroundsDue = nullptr; // KeepLightGrounds once the events at hand are handled
 
     bool Drawing = false;
     std::unique_ptr<Kavlin::TArea> Area;
