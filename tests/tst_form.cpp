@@ -421,9 +421,11 @@ void TestForm::focusVisible()
 
 void TestForm::readerTree()
 {
-    // What a screen reader meets, depth first: the named controls in their
+    // What a screen reader meets, depth first, in the window's reading order
+    // (row by row, each row from the left): the named controls in their
     // groups, and nothing else (no pieces of composed captions, no frames,
-    // no scroll parts). The bounds and the question boxes are read-only text.
+    // no scroll parts, no lamp). The bounds and the question boxes are
+    // read-only text.
     const auto roleName = [](QAccessible::Role role) {
         return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
     };
@@ -450,24 +452,24 @@ void TestForm::readerTree()
         "Window Kavlin double",
         "  Grouping Вид функции",
         "    StaticText U(ω) = a₂ω² + (1 − a₂)ω",
+        "  Grouping Точность",
+        "    StaticText ρ=",
+        "    StaticText " + loc("0,5"),
         "  Grouping Множество a",
         "    EditableText a₂ от",
+        "    Button a₂ от: больше",
+        "    Button a₂ от: меньше",
         "    EditableText a₂ до",
         "    Button a₂ до: больше",
         "    Button a₂ до: меньше",
-        "    Button a₂ от: больше",
-        "    Button a₂ от: меньше",
-        "  Grouping Точность",
-        "    StaticText " + loc("0,5"),
-        "    StaticText ρ=",
-        "  Button Изменить вопрос",
-        "  EditableText Вопрос",
-        "  EditableText Описание",
-        "  Button Я сразу пойду пешком",
-        "  Button Понадеюсь на автобус",
-        "  Button Рисовать",
         "  Graphic График функции полезности",
         "  Graphic График функции ожидаемой полезности",
+        "  EditableText Описание",
+        "  EditableText Вопрос",
+        "  Button Рисовать",
+        "  Button Я сразу пойду пешком",
+        "  Button Понадеюсь на автобус",
+        "  Button Изменить вопрос",
     };
     QCOMPARE(seen, expected);
 

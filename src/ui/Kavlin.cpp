@@ -365,7 +365,10 @@ void TForm1::Apply(const TDialogueChange &change)
         return;
     // The buttons stay enabled throughout: nothing can press them while the
     // handler runs, and disabling the focused one would move the focus on
-    // and back, which a screen reader announces as three buttons.
+    // and back, which a screen reader announces as three buttons. Around an
+    // answer the painter pauses, but the arrows and the start button keep
+    // showing the animation running, which a reader would otherwise hear
+    // stop and start again.
     const bool wasDrawing = Drawing && change.Answer;
     if (wasDrawing)
         StopAnimation();
@@ -380,26 +383,32 @@ void TForm1::Apply(const TDialogueChange &change)
 void TForm1::StartStopButtonClick()
 {
     // Enabled throughout, as the answers' buttons are.
-    if (Drawing)
+    if (Drawing) {
         StopAnimation();
-    else
+        ShowDrawing(false);
+    } else {
+        ShowDrawing(true);
         StartAnimation();
+    }
+}
+
+void TForm1::ShowDrawing(bool drawing)
+{
+    UpDownAfrom->setEnabled(!drawing);
+    UpDownAto->setEnabled(!drawing);
+    if (drawing)
+        GroupBoxA->repaint();
+    SetButtonText(StartStopButton, drawing ? QStringLiteral("Остановить") : QStringLiteral("Рисовать"));
 }
 
 void TForm1::StopAnimation()
 {
     Painter->Pause();
     Drawing = false;
-    StartStopButton->setText(QStringLiteral("Рисовать"));
-    UpDownAfrom->setEnabled(true);
-    UpDownAto->setEnabled(true);
 }
 
 void TForm1::StartAnimation()
 {
-    UpDownAfrom->setEnabled(false);
-    UpDownAto->setEnabled(false);
-    GroupBoxA->repaint();
     if (AreaDirty)
         RebuildArea();
     if (!Painter)
@@ -408,7 +417,6 @@ void TForm1::StartAnimation()
         Painter->Resume(PainterInputs(), AreaDirty);
     AreaDirty = false;
     Drawing = true;
-    StartStopButton->setText(QStringLiteral("Остановить"));
 }
 
 // The sample values in their shuffled order, and the question's sure point.

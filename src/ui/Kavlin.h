@@ -133,9 +133,11 @@ private:
     void Apply(const Kavlin::TDialogueChange &change);
     void Undo();
     void Redo();
-    // The animation's two halves of StartStopButtonClick.
+    // The painter's part of StartStopButtonClick, in its two halves, and
+    // the controls' part: the arrows and the button's caption.
     void StartAnimation();
     void StopAnimation();
+    void ShowDrawing(bool drawing);
     TPainterInputs PainterInputs() const;
 
     QScrollArea *Scroller = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QString;
 class QWidget;
 
@@ -17,5 +18,8 @@ void SetReaderName(QWidget *control, const QString &name);
 // What a reader says of a control after its name; a change is announced
 // where the control has the focus.
 void SetReaderDescription(QWidget *control, const QString &description);
+// A button's new caption, its name for readers: announced as that.
+void SetButtonText(QAbstractButton *button, const QString &text);
 // A picture that carries information, such as a graph.
 void ShowAsGraphicToReaders(QWidget *control);
+
