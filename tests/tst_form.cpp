@@ -7,6 +7,7 @@
 #include "PictureBox.h"
 #include "QtTexts.h"
 #include "Question.h"
+#include "Readers.h"
 #include "RichEdit.h"
 
 #include <QAccessible>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -51,6 +53,8 @@ private slots:
     void keyboardKeepsFocus();
     void keysAsClicks_data();
     void keysAsClicks();
+    void readerCommands_data();
+    void readerCommands();
     void focusVisible_data();
     void focusVisible();
     void readerTree();
@@ -308,15 +312,16 @@ void TestForm::keysAsClicks_data()
     QTest::addColumn<bool>("drawing");
     const int none = Qt::NoModifier, keypad = Qt::KeypadModifier, ctrl = Qt::ControlModifier;
     QTest::newRow("Enter on walk") << "QButton1" << int(Qt::Key_Return) << none << "QButton1" << false;
-    QTest::newRow("keypad Enter on walk") << "QButton1" << int(Qt::Key_Enter) << keypad << "QButton1" << false;
+    // The keypad's Enter is Orca's "Where am I".
+    QTest::newRow("keypad Enter on walk presses nothing") << "QButton1" << int(Qt::Key_Enter) << keypad << "" << false;
     QTest::newRow("Enter on bus") << "QButton2" << int(Qt::Key_Return) << none << "QButton2" << false;
     QTest::newRow("space on bus") << "QButton2" << int(Qt::Key_Space) << none << "QButton2" << false;
-    QTest::newRow("keypad Enter on bus while drawing")
-        << "QButton2" << int(Qt::Key_Enter) << keypad << "QButton2" << true;
+    QTest::newRow("keypad Enter on bus while drawing presses nothing")
+        << "QButton2" << int(Qt::Key_Enter) << keypad << "" << true;
     QTest::newRow("Enter on Рисовать") << "StartStopButton" << int(Qt::Key_Return) << none << "StartStopButton"
                                        << false;
-    QTest::newRow("keypad Enter on Остановить")
-        << "StartStopButton" << int(Qt::Key_Enter) << keypad << "StartStopButton" << true;
+    QTest::newRow("keypad Enter on Остановить presses nothing")
+        << "StartStopButton" << int(Qt::Key_Enter) << keypad << "" << true;
     QTest::newRow("Ctrl+D in a₂ от") << "Afrom" << int(Qt::Key_D) << ctrl << "QButton3" << false;
     QTest::newRow("Ctrl+D on walk") << "QButton1" << int(Qt::Key_D) << ctrl << "QButton3" << false;
     QTest::newRow("Ctrl+D in the description") << "QDescr" << int(Qt::Key_D) << ctrl << "QButton3" << false;
@@ -359,6 +364,73 @@ void TestForm::keysAsClicks()
     }
 }
 
+void TestForm::readerCommands_data()
+{
+    QTest::addColumn<int>("held"); // pressed first: a screen reader's modifier
+    QTest::addColumn<bool>("letGo"); // and released before the key
+    QTest::addColumn<int>("key"); // on the walk button
+    QTest::addColumn<bool>("presses");
+    const int caps = Qt::Key_CapsLock, insert = Qt::Key_Insert, enter = Qt::Key_Return, space = Qt::Key_Space;
+    QTest::newRow("Caps Lock+Enter: Orca's laptop Where am I") << caps << false << enter << false;
+    QTest::newRow("Caps Lock+space") << caps << false << space << false;
+    QTest::newRow("Insert+space: Orca's preferences") << insert << false << space << false;
+    QTest::newRow("Enter after Caps Lock") << caps << true << enter << true;
+    QTest::newRow("space after Insert") << insert << true << space << true;
+}
+
+void TestForm::readerCommands()
+{
+    // A key pressed while a screen reader's modifier is held is the
+    // reader's, also where the reader answers late and Qt's accessibility
+    // bridge hands the keys to the window once the modifier is up again.
+    QFETCH(int, held);
+    QFETCH(bool, letGo);
+    QFETCH(int, key);
+    QFETCH(bool, presses);
+    struct LateBridge : QObject // holds back every key, as Qt's bridge does, and hands on copies
+    {
+        QList<std::pair<QPointer<QObject>, QKeyEvent *>> Held;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !e->spontaneous())
+                return false;
+            const auto *k = static_cast<QKeyEvent *>(e);
+            Held.append({o,
+                         new QKeyEvent(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                                       k->nativeModifiers(), k->text(), k->isAutoRepeat())});
+            return true;
+        }
+    } bridge;
+    struct Program : QObject // the program shows every event to its readers' keys first
+    {
+        TReaderKeys Keys;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            Keys.Note(e);
+            return false;
+        }
+    } program;
+    qApp->installEventFilter(&bridge);
+    qApp->installEventFilter(&program); // the later, the earlier it runs
+    activate();
+    form->QButton1->setFocus();
+    const QStringList before = visibleState(*form);
+    QTest::keyPress(form->QButton1, Qt::Key(held));
+    if (letGo)
+        QTest::keyRelease(form->QButton1, Qt::Key(held));
+    QTest::keyClick(form->QButton1, Qt::Key(key));
+    if (!letGo)
+        QTest::keyRelease(form->QButton1, Qt::Key(held));
+    qApp->removeEventFilter(&program);
+    qApp->removeEventFilter(&bridge);
+    QCOMPARE(bridge.Held.size(), 4);
+    for (const auto &[receiver, event] : std::as_const(bridge.Held))
+        QCoreApplication::postEvent(receiver, event);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(visibleState(*form) != before, presses);
+    QCOMPARE(QApplication::focusWidget(), form->QButton1);
+}
+
 void TestForm::focusVisible_data()
 {
     QTest::addColumn<QString>("style");
@@ -373,7 +445,7 @@ void TestForm::focusVisible_data()
         row("Ato", Qt::Key_Down);
         row("QButton1", Qt::Key_Return);
         row("QButton2", Qt::Key_Space);
-        row("StartStopButton", Qt::Key_Enter);
+        row("StartStopButton", Qt::Key_Space);
         row("QDescr", Qt::Key_Right);
         row("QQuest", Qt::Key_End);
     }
@@ -410,7 +482,7 @@ void TestForm::focusVisible()
         QTest::mouseClick(static_cast<RichEdit *>(w)->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
     }
     QCOMPARE(QApplication::focusWidget(), w);
-    QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTest::keyClick(w, Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), w);
     const QRect area(w->mapTo(form.get(), QPoint()), w->size());
     const QImage focused = form->grab(area).toImage();

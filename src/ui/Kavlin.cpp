@@ -13,6 +13,8 @@
 #include "Readers.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,19 +22,54 @@
 #include <QShortcut>
 #include <QTimer>
 #include <cstdint>
+#include <cstring>
 
 using namespace Kavlin;
 
 namespace {
 
-// Enter and the keypad's Enter press a focused push button, as the space
-// bar does.
+// Enter presses a focused push button, as the space bar does. It reaches the
+// button as any key does, not as a shortcut: Qt matches its shortcuts before
+// it hands a key to a screen reader on the accessibility bus, so the reader
+// never had a shortcut's key, and its own command on that key (Orca's "Where
+// am I", the keypad's Enter) pressed the button. The keypad's Enter presses
+// nothing, being that command; nor do Enter and the space bar pressed as a
+// reader's command (Caps Lock held: Orca's laptop keys), however late the
+// reader answers.
+class EnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (IsReaderCommand(*key))
+            return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (key->key() != Qt::Key_Return || key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        static_cast<QPushButton *>(watched)->click();
+        return true;
+    }
+};
+
 void PressOnEnter(QPushButton *button)
 {
-    auto *enter = new QShortcut(button);
-    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enter->setContext(Qt::WidgetShortcut);
-    QObject::connect(enter, &QShortcut::activated, button, &QPushButton::click);
+    button->installEventFilter(new EnterPresses(button));
+}
+
+// The Latin letter on the key with this X key code, where a US keyboard has
+// it: the main block's codes follow the keys' places, whatever the layout.
+int LatinKeyAt(quint32 keyCode)
+{
+    for (const auto &[first, row] :
+         {std::pair(24u, "QWERTYUIOP"), std::pair(38u, "ASDFGHJKL"), std::pair(52u, "ZXCVBNM")})
+        if (keyCode >= first && keyCode < first + std::strlen(row))
+            return row[keyCode - first];
+    return 0;
 }
 
 QFrame *LoweredPanel(QWidget *parent, const FormLayout::TPlace &place)
@@ -258,20 +295,36 @@ void TForm1::ConnectControls()
 void TForm1::CreateKeys()
 {
     // Window-wide, wherever the focus is: the edits are read-only, so no
-    // control claims Ctrl+Z for itself.
-    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
-    auto *redo = new QShortcut(this);
-    redo->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    connect(undo, &QShortcut::activated, this, &TForm1::Undo);
-    connect(redo, &QShortcut::activated, this, &TForm1::Redo);
+    // control claims Ctrl+Z for itself. The switch takes no focus; its key
+    // goes through the button as a click does.
+    WindowKeys = {{QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); }},
+                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); }},
+                  {QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); }},
+                  {TQuestionPanel::SwitchQuestionKey(), [this] { QButton3->click(); }}};
+    for (const auto &[keys, action] : WindowKeys)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
     UpDownAfrom->TakeArrowKeysFrom(Afrom);
     UpDownAto->TakeArrowKeysFrom(Ato);
-    // The switch takes no focus; its key works wherever the focus is, and
-    // goes through the button as a click does.
-    auto *switchQuestion = new QShortcut(TQuestionPanel::SwitchQuestionKey(), this);
-    connect(switchQuestion, &QShortcut::activated, QButton3, &SpeedButton::click);
     for (QPushButton *button : {QButton1, QButton2, static_cast<QPushButton *>(StartStopButton)})
         PressOnEnter(button);
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Qt finds the window's keys by the letter a Latin layout has on the key
+    // where the keyboard has such a layout besides a Russian one; with the
+    // Russian layout alone, Ctrl+Я is no Ctrl+Z and comes here unused. The
+    // window then finds its keys by the key's place, as Qt would (X key
+    // codes; elsewhere the platform's own key mapping does this).
+    const bool otherScript = event->key() > 0xff && event->key() < Qt::Key_Escape;
+    if (otherScript && (event->modifiers() & Qt::ControlModifier) && QGuiApplication::platformName() == u"xcb")
+        if (const int latin = LatinKeyAt(event->nativeScanCode()))
+            for (const auto &[keys, action] : WindowKeys)
+                if (keys == QKeySequence(QKeyCombination(event->modifiers(), Qt::Key(latin)))) {
+                    action();
+                    return;
+                }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::FormCreate()

@@ -21,7 +21,9 @@
 #include "Kavlin_Painter.h"
 #include "UpDown.h"
 
+#include <QKeySequence>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -102,6 +104,7 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -144,6 +147,8 @@ private:
     QWidget *Client = nullptr;
     bool Built = false; // every control made
     QTimer *GroundsDue = nullptr; // KeepLightGrounds once the events at hand are handled
+    // The window's keys, wherever the focus is, and what each does.
+    QList<std::pair<QKeySequence, std::function<void()>>> WindowKeys;
 
     bool Drawing = false;
     std::unique_ptr<Kavlin::TArea> Area;

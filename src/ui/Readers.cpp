@@ -1,6 +1,7 @@
 #include "Readers.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QWidget>
 
 #if QT_CONFIG(accessibility)
@@ -483,6 +484,10 @@ template <class Change> void Quietly(QWidget *control, Change change)
     control->setProperty(QuietProperty, false);
 }
 
+// The mark of a reader's command: a modifier bit that no keyboard sets. The
+// modifiers are what Qt's bridge keeps of a key that it hands on later.
+constexpr auto ReaderCommandMark = Qt::KeyboardModifier(0x80000000);
+
 } // namespace
 
 void SetReaderDescription(QWidget *control, const QString &description)
@@ -502,6 +507,45 @@ void SetButtonText(QAbstractButton *button, const QString &text)
         TellReaders(button, "accessible-name", text);
 }
 
+void TReaderKeys::Note(QEvent *event)
+{
+#if KAVLIN_ATSPI
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // A key let go in another window never comes here.
+        Down.clear();
+        return;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        break;
+    default:
+        return;
+    }
+    // The key as it comes from the keyboard, not the copy Qt's bridge hands
+    // on later, which keeps the mark. Whether or not a reader listens: held
+    // down, those keys are a reader's modifiers, no one else's.
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!event->spontaneous() || key->isAutoRepeat())
+        return;
+    if (key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_Insert) {
+        if (event->type() == QEvent::KeyPress)
+            Down.insert(key->nativeScanCode());
+        else
+            Down.remove(key->nativeScanCode());
+    } else if (!Down.isEmpty()) {
+        key->setModifiers(key->modifiers() | ReaderCommandMark);
+    }
+#else
+    Q_UNUSED(event);
+#endif
+}
+
+bool IsReaderCommand(const QKeyEvent &key)
+{
+    return key.modifiers() & ReaderCommandMark;
+}
+
 void ShowAsGraphicToReaders(QWidget *control)
 {
     control->setProperty(ReaderProperty, int(QAccessible::Graphic));
@@ -517,6 +561,8 @@ void SetReaderName(QWidget *, const QString &) {}
 void SetReaderDescription(QWidget *, const QString &) {}
 void SetButtonText(QAbstractButton *button, const QString &text) { button->setText(text); }
 void ShowAsGraphicToReaders(QWidget *) {}
+void TReaderKeys::Note(QEvent *) {}
+bool IsReaderCommand(const QKeyEvent &) { return false; }
 // clang-format on
 
 #endif
