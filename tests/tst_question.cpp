@@ -211,16 +211,17 @@ void TestQuestion::contrast_data()
     QTest::addColumn<QColor>("ground");
     QTest::addColumn<double>("ratio");
     // WCAG 2's own end points, and the question's colours on the light
-    // window's ground (midlight #cacaca), where only "Вопрос:" falls short.
-    const QColor ground = LightPalette().color(QPalette::Midlight);
+    // window's ground as the screen shows it (#cacaca), where only
+    // "Вопрос:" falls short.
+    const QColor ground(LightPalette().color(QPalette::Midlight).rgb());
     QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
     QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
     QTest::newRow("a colour on itself") << DescrInk << DescrInk << 1.0;
     QTest::newRow("grey 118 on white, WCAG's 4.5") << QColor(118, 118, 118) << QColor(Qt::white) << 4.54;
-    QTest::newRow("navy") << DescrInk << ground << 9.79;
-    QTest::newRow("purple") << QuestInk << ground << 5.76;
-    QTest::newRow("blue") << DescrTitleInk << ground << 5.25;
-    QTest::newRow("fuchsia") << QuestTitleInk << ground << 1.92;
+    QTest::newRow("navy") << DescrInk << ground << 9.77;
+    QTest::newRow("purple") << QuestInk << ground << 5.75;
+    QTest::newRow("blue") << DescrTitleInk << ground << 5.24;
+    QTest::newRow("fuchsia") << QuestTitleInk << ground << 1.91;
 }
 
 void TestQuestion::contrast()
