@@ -473,10 +473,13 @@ void TellReaders(QWidget *control, const char *property, const QString &value)
 #endif
 }
 
-// Makes a change that TellReaders tells of, with Qt's own broken event kept
-// from readers: while it is made, the control's interface is not valid. Where
-// Qt's bridge is another (Windows' UI Automation), its own event is right
-// and goes out.
+// Makes a change that TellReaders tells of, keeping Qt's own broken event
+// from readers: Qt drops an event whose object's interface is not valid, and
+// the control's is not while the change is made. (The one other hold on that
+// event is an update handler, which takes every event from Qt's bridge and
+// could hand the others back only through Qt's private classes.) Where the
+// bridge is another (Windows' UI Automation), its own event is right and goes
+// out.
 template <class Change> void Quietly(QWidget *control, Change change)
 {
     control->setProperty(QuietProperty, bool(KAVLIN_ATSPI));
