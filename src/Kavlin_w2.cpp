@@ -4,6 +4,7 @@
 #include "Kavlin.h"
 #include "Pictures.h"
 #include "QtTexts.h"
+#include "Readers.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -24,7 +25,9 @@
 namespace {
 
 // An error escaping an event handler is shown in a message box and the
-// program carries on, instead of ending the whole process.
+// program carries on, instead of ending the whole process. Every event is
+// shown to the readers' keys first, before Qt's accessibility bridge takes
+// the keys it hands to a screen reader.
 class TApplication : public QApplication
 {
 public:
@@ -32,6 +35,7 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        ReaderKeys.Note(event);
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception &e) {
@@ -39,6 +43,9 @@ public:
         }
         return false;
     }
+
+private:
+    TReaderKeys ReaderKeys;
 };
 
 #ifdef Q_OS_WASM

@@ -7,6 +7,7 @@
 #include "PictureBox.h"
 #include "QtTexts.h"
 #include "Question.h"
+#include "Readers.h"
 #include "RichEdit.h"
 
 #include <QAccessible>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -50,12 +53,15 @@ private slots:
     void keyboardKeepsFocus();
     void keysAsClicks_data();
     void keysAsClicks();
+    void readerCommands_data();
+    void readerCommands();
     void focusVisible_data();
     void focusVisible();
     void readerTree();
     void boundCharacters_data();
     void boundCharacters();
     void darkPalette();
+    void lightPaletteIsQtsOwn();
     void groundsStayLight_data();
     void groundsStayLight();
     void paletteWhileBuilding();
@@ -306,15 +312,16 @@ void TestForm::keysAsClicks_data()
     QTest::addColumn<bool>("drawing");
     const int none = Qt::NoModifier, keypad = Qt::KeypadModifier, ctrl = Qt::ControlModifier;
     QTest::newRow("Enter on walk") << "QButton1" << int(Qt::Key_Return) << none << "QButton1" << false;
-    QTest::newRow("keypad Enter on walk") << "QButton1" << int(Qt::Key_Enter) << keypad << "QButton1" << false;
+    // The keypad's Enter is Orca's "Where am I".
+    QTest::newRow("keypad Enter on walk presses nothing") << "QButton1" << int(Qt::Key_Enter) << keypad << "" << false;
     QTest::newRow("Enter on bus") << "QButton2" << int(Qt::Key_Return) << none << "QButton2" << false;
     QTest::newRow("space on bus") << "QButton2" << int(Qt::Key_Space) << none << "QButton2" << false;
-    QTest::newRow("keypad Enter on bus while drawing")
-        << "QButton2" << int(Qt::Key_Enter) << keypad << "QButton2" << true;
+    QTest::newRow("keypad Enter on bus while drawing presses nothing")
+        << "QButton2" << int(Qt::Key_Enter) << keypad << "" << true;
     QTest::newRow("Enter on Рисовать") << "StartStopButton" << int(Qt::Key_Return) << none << "StartStopButton"
                                        << false;
-    QTest::newRow("keypad Enter on Остановить")
-        << "StartStopButton" << int(Qt::Key_Enter) << keypad << "StartStopButton" << true;
+    QTest::newRow("keypad Enter on Остановить presses nothing")
+        << "StartStopButton" << int(Qt::Key_Enter) << keypad << "" << true;
     QTest::newRow("Ctrl+D in a₂ от") << "Afrom" << int(Qt::Key_D) << ctrl << "QButton3" << false;
     QTest::newRow("Ctrl+D on walk") << "QButton1" << int(Qt::Key_D) << ctrl << "QButton3" << false;
     QTest::newRow("Ctrl+D in the description") << "QDescr" << int(Qt::Key_D) << ctrl << "QButton3" << false;
@@ -357,6 +364,73 @@ void TestForm::keysAsClicks()
     }
 }
 
+void TestForm::readerCommands_data()
+{
+    QTest::addColumn<int>("held"); // pressed first: a screen reader's modifier
+    QTest::addColumn<bool>("letGo"); // and released before the key
+    QTest::addColumn<int>("key"); // on the walk button
+    QTest::addColumn<bool>("presses");
+    const int caps = Qt::Key_CapsLock, insert = Qt::Key_Insert, enter = Qt::Key_Return, space = Qt::Key_Space;
+    QTest::newRow("Caps Lock+Enter: Orca's laptop Where am I") << caps << false << enter << false;
+    QTest::newRow("Caps Lock+space") << caps << false << space << false;
+    QTest::newRow("Insert+space: Orca's preferences") << insert << false << space << false;
+    QTest::newRow("Enter after Caps Lock") << caps << true << enter << true;
+    QTest::newRow("space after Insert") << insert << true << space << true;
+}
+
+void TestForm::readerCommands()
+{
+    // A key pressed while a screen reader's modifier is held is the
+    // reader's, also where the reader answers late and Qt's accessibility
+    // bridge hands the keys to the window once the modifier is up again.
+    QFETCH(int, held);
+    QFETCH(bool, letGo);
+    QFETCH(int, key);
+    QFETCH(bool, presses);
+    struct LateBridge : QObject // holds back every key, as Qt's bridge does, and hands on copies
+    {
+        QList<std::pair<QPointer<QObject>, QKeyEvent *>> Held;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !e->spontaneous())
+                return false;
+            const auto *k = static_cast<QKeyEvent *>(e);
+            Held.append({o,
+                         new QKeyEvent(k->type(), k->key(), k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                                       k->nativeModifiers(), k->text(), k->isAutoRepeat())});
+            return true;
+        }
+    } bridge;
+    struct Program : QObject // the program shows every event to its readers' keys first
+    {
+        TReaderKeys Keys;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            Keys.Note(e);
+            return false;
+        }
+    } program;
+    qApp->installEventFilter(&bridge);
+    qApp->installEventFilter(&program); // the later, the earlier it runs
+    activate();
+    form->QButton1->setFocus();
+    const QStringList before = visibleState(*form);
+    QTest::keyPress(form->QButton1, Qt::Key(held));
+    if (letGo)
+        QTest::keyRelease(form->QButton1, Qt::Key(held));
+    QTest::keyClick(form->QButton1, Qt::Key(key));
+    if (!letGo)
+        QTest::keyRelease(form->QButton1, Qt::Key(held));
+    qApp->removeEventFilter(&program);
+    qApp->removeEventFilter(&bridge);
+    QCOMPARE(bridge.Held.size(), 4);
+    for (const auto &[receiver, event] : std::as_const(bridge.Held))
+        QCoreApplication::postEvent(receiver, event);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(visibleState(*form) != before, presses);
+    QCOMPARE(QApplication::focusWidget(), form->QButton1);
+}
+
 void TestForm::focusVisible_data()
 {
     QTest::addColumn<QString>("style");
@@ -371,7 +445,7 @@ void TestForm::focusVisible_data()
         row("Ato", Qt::Key_Down);
         row("QButton1", Qt::Key_Return);
         row("QButton2", Qt::Key_Space);
-        row("StartStopButton", Qt::Key_Enter);
+        row("StartStopButton", Qt::Key_Space);
         row("QDescr", Qt::Key_Right);
         row("QQuest", Qt::Key_End);
     }
@@ -408,7 +482,7 @@ void TestForm::focusVisible()
         QTest::mouseClick(static_cast<RichEdit *>(w)->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
     }
     QCOMPARE(QApplication::focusWidget(), w);
-    QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTest::keyClick(w, Qt::Key(key));
     QCOMPARE(QApplication::focusWidget(), w);
     const QRect area(w->mapTo(form.get(), QPoint()), w->size());
     const QImage focused = form->grab(area).toImage();
@@ -419,9 +493,11 @@ void TestForm::focusVisible()
 
 void TestForm::readerTree()
 {
-    // What a screen reader meets, depth first: the named controls in their
+    // What a screen reader meets, depth first, in the window's reading order
+    // (row by row, each row from the left): the named controls in their
     // groups, and nothing else (no pieces of composed captions, no frames,
-    // no scroll parts). The bounds and the question boxes are read-only text.
+    // no scroll parts, no lamp). The bounds and the question boxes are
+    // read-only text.
     const auto roleName = [](QAccessible::Role role) {
         return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
     };
@@ -448,24 +524,24 @@ void TestForm::readerTree()
         "Window Kavlin double",
         "  Grouping Вид функции",
         "    StaticText U(ω) = a₂ω² + (1 − a₂)ω",
+        "  Grouping Точность",
+        "    StaticText ρ=",
+        "    StaticText " + loc("0,5"),
         "  Grouping Множество a",
         "    EditableText a₂ от",
+        "    Button a₂ от: больше",
+        "    Button a₂ от: меньше",
         "    EditableText a₂ до",
         "    Button a₂ до: больше",
         "    Button a₂ до: меньше",
-        "    Button a₂ от: больше",
-        "    Button a₂ от: меньше",
-        "  Grouping Точность",
-        "    StaticText " + loc("0,5"),
-        "    StaticText ρ=",
-        "  Button Изменить вопрос",
-        "  EditableText Вопрос",
-        "  EditableText Описание",
-        "  Button Я сразу пойду пешком",
-        "  Button Понадеюсь на автобус",
-        "  Button Рисовать",
         "  Graphic График функции полезности",
         "  Graphic График функции ожидаемой полезности",
+        "  EditableText Описание",
+        "  EditableText Вопрос",
+        "  Button Рисовать",
+        "  Button Я сразу пойду пешком",
+        "  Button Понадеюсь на автобус",
+        "  Button Изменить вопрос",
     };
     QCOMPARE(seen, expected);
 
@@ -564,50 +640,111 @@ void TestForm::darkPalette()
         noWindowColour(QRect(label->mapTo(form.get(), QPoint()), label->size()) & form->rect(), label->objectName());
 }
 
+void TestForm::lightPaletteIsQtsOwn()
+{
+    // The light window's colours, typed once, are those Qt gives a window
+    // where no desktop sets any (as here, offscreen), in every colour the
+    // question's ground and the graphs' frames are drawn with.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::WindowText, QPalette::Button, QPalette::Light, QPalette::Midlight,
+              QPalette::Mid, QPalette::Dark, QPalette::Shadow, QPalette::Base, QPalette::Text, QPalette::Highlight,
+              QPalette::HighlightedText})
+            QCOMPARE(LightPalette().color(group, role), QApplication::palette().color(group, role));
+}
+
 namespace {
-// WCAG's relative luminance and contrast ratio.
-double Luminance(const QColor &c)
+
+// A desktop's scheme: light, midlight, dark and mid derived from the button
+// colour, as a platform theme does, unless the scheme sets its own midlight
+// (for the window active, and inactive).
+QPalette Scheme(QColor window, QColor ink, QColor base, QColor button, QColor midlight = {},
+                QColor inactiveMidlight = {})
 {
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    QPalette p(button, window);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, ink);
+    p.setColor(QPalette::Base, base);
+    if (midlight.isValid())
+        p.setColor(QPalette::Midlight, midlight);
+    if (inactiveMidlight.isValid())
+        p.setColor(QPalette::Inactive, QPalette::Midlight, inactiveMidlight);
+    return p;
 }
-double Contrast(const QColor &a, const QColor &b)
+
+// A style whose standard palette is the dark one given: Qt's GTK3 theme on
+// GNOME's dark mode makes even the Fusion style's standard palette dark.
+class DarkStandard : public QProxyStyle
 {
-    const double la = Luminance(a), lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+public:
+    explicit DarkStandard(const QPalette &dark)
+        : QProxyStyle(QStringLiteral("Fusion"))
+        , Dark(dark)
+    {}
+    QPalette standardPalette() const override { return Dark; }
+
+private:
+    QPalette Dark;
+};
+
 } // namespace
 
 void TestForm::groundsStayLight_data()
 {
     QTest::addColumn<QPalette>("palette");
-    // A desktop's dark scheme: light, midlight, dark and mid derived from
-    // the button colour, as a platform theme does.
-    const auto scheme = [](QColor window, QColor ink, QColor base, QColor button) {
-        QPalette p(button, window);
-        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            p.setColor(role, ink);
-        p.setColor(QPalette::Base, base);
-        return p;
-    };
-    QTest::newRow("Fusion dark") << scheme(QColor(53, 53, 53), Qt::white, QColor(42, 42, 42), QColor(53, 53, 53));
-    QTest::newRow("Breeze Dark") << scheme(QColor(32, 35, 38), QColor(252, 252, 252), QColor(20, 22, 24),
-                                           QColor(41, 44, 48));
-    QTest::newRow("white on black") << scheme(Qt::black, Qt::white, Qt::black, Qt::black);
+    QTest::addColumn<QString>("when"); // the palette comes: "start", "run time", "each control" (as qt6ct hands it)
+    QTest::addColumn<bool>("own"); // the question reads on the palette's own ground, which it keeps
+    const QPalette breezeDark =
+        Scheme(QColor(32, 35, 38), QColor(252, 252, 252), QColor(20, 22, 24), QColor(41, 44, 48));
+    // GNOME's dark mode through Qt's GTK3 theme, as measured; the style's
+    // standard palette is the same (the style is set for this row below).
+    const QPalette gtkDark = Scheme(QColor(0x32, 0x32, 0x32), QColor(0xf0, 0xf0, 0xf0), QColor(0x24, 0x24, 0x24),
+                                    QColor(0x32, 0x32, 0x32), QColor(0x2a, 0x2a, 0x2a));
+    // qt6ct's light schemes "airy" and "sand", whose midlight is dark;
+    // "ia_ora", whose midlight is light.
+    const QPalette airy = Scheme(Qt::white, Qt::black, QColor(0xc8, 0xc8, 0xc8), QColor(0xdc, 0xdc, 0xdc),
+                                 QColor(0x5e, 0x5c, 0x5b), QColor(0x5e, 0x5c, 0x5b));
+    const QPalette sand = Scheme(QColor(0xff, 0xff, 0xdc), Qt::black, QColor(0xff, 0xff, 0xdc),
+                                 QColor(0xff, 0xff, 0xdc), QColor(0x5e, 0x5c, 0x5b));
+    const QPalette iaOra = Scheme(QColor(0xef, 0xf3, 0xf7), Qt::black, QColor(0xef, 0xf3, 0xf7),
+                                  QColor(0xef, 0xf3, 0xf7), QColor(0xe9, 0xe7, 0xe3));
+    const QPalette inactiveDark =
+        Scheme(QColor(239, 239, 239), Qt::black, Qt::white, QColor(239, 239, 239), Qt::white, QColor(0x5e, 0x5c, 0x5b));
+    QTest::newRow("Fusion dark") << Scheme(QColor(53, 53, 53), Qt::white, QColor(42, 42, 42), QColor(53, 53, 53))
+                                 << "start" << false;
+    QTest::newRow("Breeze Dark") << breezeDark << "start" << false;
+    QTest::newRow("white on black") << Scheme(Qt::black, Qt::white, Qt::black, Qt::black) << "start" << false;
+    QTest::newRow("GTK3 dark, standard palette dark too") << gtkDark << "start" << false;
+    QTest::newRow("airy") << airy << "start" << false;
+    QTest::newRow("sand") << sand << "start" << false;
+    QTest::newRow("light, dark midlight only when inactive") << inactiveDark << "start" << false;
+    QTest::newRow("ia_ora, its own ground") << iaOra << "start" << true;
+    QTest::newRow("Breeze Dark at run time") << breezeDark << "run time" << false;
+    QTest::newRow("Breeze Dark to each control") << breezeDark << "each control" << false;
+    QTest::newRow("airy to each control") << airy << "each control" << false;
+    QTest::newRow("ia_ora to each control") << iaOra << "each control" << true;
 }
 
 void TestForm::groundsStayLight()
 {
-    // On a dark desktop the question keeps the light ground its fixed
-    // colours were chosen for, and the graphs not yet drawn look as on a
-    // light one; the rest of the window follows the palette.
+    // Where the question's fixed colours would not read on the ground the
+    // desktop's palette gives it, the question keeps the light window's
+    // ground, and the graphs not yet drawn look as on a light desktop; the
+    // rest of the window follows the palette. Where they read, the
+    // desktop's ground stays. So at start and at run time, also where a
+    // desktop's theme hands every control the palette itself.
     QFETCH(QPalette, palette);
+    QFETCH(QString, when);
+    QFETCH(bool, own);
     const QPalette old = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(old); });
+    const QString oldStyle = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setPalette(old);
+        QApplication::setStyle(oldStyle);
+    });
     // The question panel's ground and everything on it but the buttons,
     // and the two graphs' frames.
     const auto grounds = [](TForm1 &f) {
-        play(f, "bq"); // the time question at [0; 1]: numbers in both boxes
         QTest::mouseMove(&f, QPoint(1, 1));
         // as the window shows them, each on whatever lies under it
         const auto shown = [&f](QWidget *w, const QRect &r) {
@@ -616,37 +753,57 @@ void TestForm::groundsStayLight()
         return QList<QImage>{shown(f.QPanel, QRect(2, 2, 810, 126)), shown(f.UtilLeft, f.UtilLeft->rect()),
                              shown(f.UtilRight, f.UtilRight->rect())};
     };
+    play(*form, "bq"); // the time question at [0; 1]: numbers in both boxes
     const QList<QImage> light = grounds(*form);
 
-    QApplication::setPalette(palette);
+    if (QTest::currentDataTag() == QLatin1String("GTK3 dark, standard palette dark too"))
+        QApplication::setStyle(new DarkStandard(palette));
+    if (when == u"start")
+        QApplication::setPalette(palette);
     auto dark = std::make_unique<TForm1>();
     dark->show();
     QVERIFY(QTest::qWaitForWindowExposed(dark.get()));
-    const QList<QImage> got = grounds(*dark);
-    const char *what[] = {"question", "left graph", "right graph"};
-    for (int k = 0; k < 3; ++k)
-        QVERIFY2(got[k] == light[k], what[k]);
+    play(*dark, "bq");
+    if (when != u"start")
+        QApplication::setPalette(palette);
+    if (when == u"each control") { // the window first, then its controls
+        dark->setPalette(palette);
+        for (QWidget *w : dark->findChildren<QWidget *>())
+            w->setPalette(palette);
+    }
+    const QColor ground = own ? palette.color(QPalette::Midlight) : LightPalette().color(QPalette::Midlight);
+    const QPoint beside = dark->QDescr->mapTo(dark.get(), QPoint(dark->QDescr->width() - 2, 2));
+    QTRY_COMPARE(dark->grab(QRect(beside, QSize(1, 1))).toImage().pixelColor(0, 0).name(), ground.name());
+    if (!own) {
+        const QList<QImage> got = grounds(*dark);
+        const char *what[] = {"question", "left graph", "right graph"};
+        for (int k = 0; k < 3; ++k)
+            QVERIFY2(got[k] == light[k], what[k]);
+    }
     QCOMPARE(dark->grab(QRect(0, 0, 4, 4)).toImage().pixelColor(2, 2), palette.color(QPalette::Button));
 
-    // Every run of the question against its own ground. The heading
-    // "Вопрос:" keeps its fixed fuchsia, 1.9:1 even on a light ground.
-    for (RichEdit *box : {dark->QDescr, dark->QQuest}) {
-        const QColor ground = box->palette().color(QPalette::Base);
-        for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment run = it.fragment();
-                const QTextCharFormat f = run.charFormat();
-                const QColor ink = f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
-                                                                               : box->palette().color(QPalette::Text);
-                const QByteArray where = QStringLiteral("%1 '%2': %3:1")
-                                             .arg(box->objectName(), run.text())
-                                             .arg(Contrast(ink, ground), 0, 'f', 2)
-                                             .toUtf8();
-                const bool heading = box == dark->QQuest && run.position() == QuestTitleRun.Start
-                    && run.length() == QuestTitleRun.Length && ink == QColor(Qt::magenta);
-                QVERIFY2(heading || Contrast(ink, ground) >= 4.5, where);
-            }
-    }
+    // Every run of the question against its own ground, the window active
+    // or not. The heading "Вопрос:" keeps its fixed fuchsia, 1.9:1 even on
+    // the light ground.
+    for (RichEdit *box : {dark->QDescr, dark->QQuest})
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor ground = box->viewport()->palette().color(group, QPalette::Base);
+            for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it) {
+                    const QTextFragment run = it.fragment();
+                    const QTextCharFormat f = run.charFormat();
+                    const QColor ink = f.hasProperty(QTextFormat::ForegroundBrush)
+                        ? f.foreground().color()
+                        : box->palette().color(group, QPalette::Text);
+                    const QByteArray where = QStringLiteral("%1 '%2': %3:1")
+                                                 .arg(box->objectName(), run.text())
+                                                 .arg(ContrastRatio(ink, ground), 0, 'f', 2)
+                                                 .toUtf8();
+                    const bool heading = box == dark->QQuest && run.position() == QuestTitleRun.Start
+                        && run.length() == QuestTitleRun.Length && ink == QuestTitleInk;
+                    QVERIFY2(heading || ContrastRatio(ink, ground) >= MinContrast, where);
+                }
+        }
 }
 
 void TestForm::paletteWhileBuilding()

@@ -17,6 +17,8 @@ private slots:
     void boldRuns();
     void digitRunsOfComposedTexts();
     void degenerateInterval();
+    void contrast_data();
+    void contrast();
 };
 
 // QCOMPARE takes doubles as equal within a few units in the last place.
@@ -203,4 +205,32 @@ void TestQuestion::degenerateInterval()
 }
 
 QTEST_APPLESS_MAIN(TestQuestion)
+void TestQuestion::contrast_data()
+{
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<double>("ratio");
+    // WCAG 2's own end points, and the question's colours on the light
+    // window's ground as the screen shows it (#cacaca), where only
+    // "Вопрос:" falls short.
+    const QColor ground(LightPalette().color(QPalette::Midlight).rgb());
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("white on black") << QColor(Qt::white) << QColor(Qt::black) << 21.0;
+    QTest::newRow("a colour on itself") << DescrInk << DescrInk << 1.0;
+    QTest::newRow("grey 118 on white, WCAG's 4.5") << QColor(118, 118, 118) << QColor(Qt::white) << 4.54;
+    QTest::newRow("navy") << DescrInk << ground << 9.77;
+    QTest::newRow("purple") << QuestInk << ground << 5.75;
+    QTest::newRow("blue") << DescrTitleInk << ground << 5.24;
+    QTest::newRow("fuchsia") << QuestTitleInk << ground << 1.91;
+}
+
+void TestQuestion::contrast()
+{
+    QFETCH(QColor, ink);
+    QFETCH(QColor, ground);
+    QFETCH(double, ratio);
+    QVERIFY2(qAbs(ContrastRatio(ink, ground) - ratio) < 0.005, qPrintable(QString::number(ContrastRatio(ink, ground))));
+    QCOMPARE(ContrastRatio(ink, ground), ContrastRatio(ground, ink));
+}
+
 #include "tst_question.moc"

@@ -3,9 +3,42 @@
 #include "Bitmap.h"
 #include "NumText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Kavlin {
+
+QPalette LightPalette()
+{
+    // Built from the face colour as Qt builds its own light palette.
+    const QColor face(239, 239, 239);
+    const QColor mid = face.darker(130), dark = face.darker(150);
+    QPalette p(Qt::black, face, face.lighter(150), dark, mid, Qt::black, Qt::white);
+    p.setColor(QPalette::Midlight, mid.lighter(110));
+    p.setColor(QPalette::Shadow, dark.darker(135));
+    p.setColor(QPalette::Highlight, QColor(48, 140, 198));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool QuestionReadsOn(const QPalette &palette)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QColor &ink : {DescrInk, QuestInk, DescrTitleInk})
+            if (ContrastRatio(ink, palette.color(group, QPalette::Midlight)) < MinContrast)
+                return false;
+    return true;
+}
 
 QString DescrBase()
 {
@@ -140,11 +173,11 @@ TQuestion ComposeQuestion(int questionNo, double aFrom, double aTo, QChar separa
         questionNo == 1 ? ComposeRiskQuestion(aFrom, aTo, separator) : ComposeTimeQuestion(aFrom, aTo, separator);
     TQuestion out{
         DescrBase() + q.Descr, QuestBase() + q.Quest, {}, {}, q.SurePoint, q.WalkFrom, q.WalkTo, q.BusFrom, q.BusTo};
-    out.DescrEmphasis = {{DescrTitleRun, QColor(Qt::blue), fsBold | fsItalic},
+    out.DescrEmphasis = {{DescrTitleRun, DescrTitleInk, fsBold | fsItalic},
                          {DescrPhraseRun, QColor(), fsItalic | fsUnderline}};
     for (const TextRun &run : DigitRuns(out.Descr))
         out.DescrEmphasis.append({run, QColor(), fsBold});
-    out.QuestEmphasis = {{QuestTitleRun, QColor(Qt::magenta), fsBold | fsItalic}};
+    out.QuestEmphasis = {{QuestTitleRun, QuestTitleInk, fsBold | fsItalic}};
     for (const TextRun &run : DigitRuns(out.Quest))
         out.QuestEmphasis.append({run, QColor(), fsBold});
     return out;

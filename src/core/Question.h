@@ -7,9 +7,28 @@
 #include <QChar>
 #include <QColor>
 #include <QList>
+#include <QPalette>
 #include <QString>
 
 namespace Kavlin {
+
+// The question's fixed colours, chosen for the ground a light window gives
+// it: the description's text and the question line's, and their headings.
+inline const QColor DescrInk{0, 0, 128}; // navy
+inline const QColor QuestInk{128, 0, 128}; // purple
+inline const QColor DescrTitleInk{0, 0, 255}; // "Описание:", blue
+inline const QColor QuestTitleInk{255, 0, 255}; // "Вопрос:", fuchsia: 1.9:1 even there, so not counted below
+
+// The light window's colours, as Qt gives them where no desktop sets any:
+// the question's ground is its midlight.
+QPalette LightPalette();
+// WCAG 2's contrast ratio of two colours (1 to 21), and the least it asks
+// of text.
+double ContrastRatio(const QColor &a, const QColor &b);
+inline constexpr double MinContrast = 4.5;
+// Whether the question's colours, "Вопрос:" aside, read on the ground the
+// palette gives it, whether the window is active or not.
+bool QuestionReadsOn(const QPalette &palette);
 
 // A line break inside the texts is a single carriage return.
 inline constexpr QChar LineBreak = u'\r';

@@ -8,30 +8,68 @@
 #include "Lamp.h"
 #include "PictureBox.h"
 #include "Placing.h"
+#include "Question.h"
 #include "QuestionPanel.h"
 #include "Readers.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStyle>
+#include <QTimer>
 #include <cstdint>
+#include <cstring>
 
 using namespace Kavlin;
 
 namespace {
 
-// Enter and the keypad's Enter press a focused push button, as the space
-// bar does.
+// Enter presses a focused push button, as the space bar does. It reaches the
+// button as any key does, not as a shortcut: Qt matches its shortcuts before
+// it hands a key to a screen reader on the accessibility bus, so the reader
+// never had a shortcut's key, and its own command on that key (Orca's "Where
+// am I", the keypad's Enter) pressed the button. The keypad's Enter presses
+// nothing, being that command; nor do Enter and the space bar pressed as a
+// reader's command (Caps Lock held: Orca's laptop keys), however late the
+// reader answers.
+class EnterPresses : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (IsReaderCommand(*key))
+            return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (key->key() != Qt::Key_Return || key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
+            return false;
+        static_cast<QPushButton *>(watched)->click();
+        return true;
+    }
+};
+
 void PressOnEnter(QPushButton *button)
 {
-    auto *enter = new QShortcut(button);
-    enter->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-    enter->setContext(Qt::WidgetShortcut);
-    QObject::connect(enter, &QShortcut::activated, button, &QPushButton::click);
+    button->installEventFilter(new EnterPresses(button));
+}
+
+// The Latin letter on the key with this X key code, where a US keyboard has
+// it: the main block's codes follow the keys' places, whatever the layout.
+int LatinKeyAt(quint32 keyCode)
+{
+    for (const auto &[first, row] :
+         {std::pair(24u, "QWERTYUIOP"), std::pair(38u, "ASDFGHJKL"), std::pair(52u, "ZXCVBNM")})
+        if (keyCode >= first && keyCode < first + std::strlen(row))
+            return row[keyCode - first];
+    return 0;
 }
 
 QFrame *LoweredPanel(QWidget *parent, const FormLayout::TPlace &place)
@@ -70,7 +108,13 @@ void TForm1::CreateControls()
     CreatePrecision();
     CreateInterval();
     CreateGraphs();
+    GroundsDue = new QTimer(this);
+    GroundsDue->setSingleShot(true);
+    GroundsDue->setInterval(0);
+    connect(GroundsDue, &QTimer::timeout, this, &TForm1::KeepLightGrounds);
     KeepLightGrounds();
+    for (QWidget *ground : QPanel->Grounds() + QWidgetList{UtilLeft, UtilRight})
+        ground->installEventFilter(this);
     ConnectControls();
     CreateReaderView();
     Built = true;
@@ -193,30 +237,33 @@ void TForm1::CreateGraphs()
     SetReaderName(UtilRightImage1, UtilRightImage1->toolTip());
 }
 
-namespace {
-
-// A palette whose text is lighter than its window.
-bool IsDark(const QPalette &p)
-{
-    return p.color(QPalette::WindowText).lightness() > p.color(QPalette::Window).lightness();
-}
-
-} // namespace
-
 void TForm1::KeepLightGrounds()
 {
-    // The question's colours were chosen for a light ground, and the graphs
-    // are white: the question's ground and the graphs' frames keep a light
-    // palette's colours on any desktop, the system's own where it is light,
-    // the style's standard light one where it is dark. The rest of the
-    // window follows the palette.
-    QPalette light = IsDark(palette()) ? style()->standardPalette() : palette();
+    // The question's fixed colours were chosen for a light ground, and the
+    // graphs are white: where the ground the window's palette gives the
+    // question would leave its colours short of the contrast text needs (a
+    // dark desktop's, or a light scheme's with a dark midlight), the
+    // question's ground and the graphs' frames take the light window's
+    // colours instead. The rest of the window follows the palette.
+    QPalette light = QuestionReadsOn(palette()) ? palette() : LightPalette();
     // Every colour set here, so that none follows a later change of the
     // window's palette; changeEvent decides afresh instead.
     light.setResolveMask(QPalette::ResolveMask(~0ULL));
     QPanel->KeepLightGround(light);
     for (QWidget *frame : {UtilLeft, UtilRight})
         frame->setPalette(light);
+    // Those changes of the grounds' palettes need no second look.
+    GroundsDue->stop();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // A desktop's theme may hand each control the new palette itself, one
+    // after another, after the window's own (qt6ct does): once it is done,
+    // the grounds are decided again.
+    if (event->type() == QEvent::PaletteChange)
+        GroundsDue->start();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::changeEvent(QEvent *event)
@@ -248,20 +295,36 @@ void TForm1::ConnectControls()
 void TForm1::CreateKeys()
 {
     // Window-wide, wherever the focus is: the edits are read-only, so no
-    // control claims Ctrl+Z for itself.
-    auto *undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
-    auto *redo = new QShortcut(this);
-    redo->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    connect(undo, &QShortcut::activated, this, &TForm1::Undo);
-    connect(redo, &QShortcut::activated, this, &TForm1::Redo);
+    // control claims Ctrl+Z for itself. The switch takes no focus; its key
+    // goes through the button as a click does.
+    WindowKeys = {{QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); }},
+                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); }},
+                  {QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); }},
+                  {TQuestionPanel::SwitchQuestionKey(), [this] { QButton3->click(); }}};
+    for (const auto &[keys, action] : WindowKeys)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
     UpDownAfrom->TakeArrowKeysFrom(Afrom);
     UpDownAto->TakeArrowKeysFrom(Ato);
-    // The switch takes no focus; its key works wherever the focus is, and
-    // goes through the button as a click does.
-    auto *switchQuestion = new QShortcut(TQuestionPanel::SwitchQuestionKey(), this);
-    connect(switchQuestion, &QShortcut::activated, QButton3, &SpeedButton::click);
     for (QPushButton *button : {QButton1, QButton2, static_cast<QPushButton *>(StartStopButton)})
         PressOnEnter(button);
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    // Qt finds the window's keys by the letter a Latin layout has on the key
+    // where the keyboard has such a layout besides a Russian one; with the
+    // Russian layout alone, Ctrl+Я is no Ctrl+Z and comes here unused. The
+    // window then finds its keys by the key's place, as Qt would (X key
+    // codes; elsewhere the platform's own key mapping does this).
+    const bool otherScript = event->key() > 0xff && event->key() < Qt::Key_Escape;
+    if (otherScript && (event->modifiers() & Qt::ControlModifier) && QGuiApplication::platformName() == u"xcb")
+        if (const int latin = LatinKeyAt(event->nativeScanCode()))
+            for (const auto &[keys, action] : WindowKeys)
+                if (keys == QKeySequence(QKeyCombination(event->modifiers(), Qt::Key(latin)))) {
+                    action();
+                    return;
+                }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm1::FormCreate()
@@ -355,7 +418,10 @@ void TForm1::Apply(const TDialogueChange &change)
         return;
     // The buttons stay enabled throughout: nothing can press them while the
     // handler runs, and disabling the focused one would move the focus on
-    // and back, which a screen reader announces as three buttons.
+    // and back, which a screen reader announces as three buttons. Around an
+    // answer the painter pauses, but the arrows and the start button keep
+    // showing the animation running, which a reader would otherwise hear
+    // stop and start again.
     const bool wasDrawing = Drawing && change.Answer;
     if (wasDrawing)
         StopAnimation();
@@ -370,26 +436,32 @@ void TForm1::Apply(const TDialogueChange &change)
 void TForm1::StartStopButtonClick()
 {
     // Enabled throughout, as the answers' buttons are.
-    if (Drawing)
+    if (Drawing) {
         StopAnimation();
-    else
+        ShowDrawing(false);
+    } else {
+        ShowDrawing(true);
         StartAnimation();
+    }
+}
+
+void TForm1::ShowDrawing(bool drawing)
+{
+    UpDownAfrom->setEnabled(!drawing);
+    UpDownAto->setEnabled(!drawing);
+    if (drawing)
+        GroupBoxA->repaint();
+    SetButtonText(StartStopButton, drawing ? QStringLiteral("Остановить") : QStringLiteral("Рисовать"));
 }
 
 void TForm1::StopAnimation()
 {
     Painter->Pause();
     Drawing = false;
-    StartStopButton->setText(QStringLiteral("Рисовать"));
-    UpDownAfrom->setEnabled(true);
-    UpDownAto->setEnabled(true);
 }
 
 void TForm1::StartAnimation()
 {
-    UpDownAfrom->setEnabled(false);
-    UpDownAto->setEnabled(false);
-    GroupBoxA->repaint();
     if (AreaDirty)
         RebuildArea();
     if (!Painter)
@@ -398,7 +470,6 @@ void TForm1::StartAnimation()
         Painter->Resume(PainterInputs(), AreaDirty);
     AreaDirty = false;
     Drawing = true;
-    StartStopButton->setText(QStringLiteral("Остановить"));
 }
 
 // The sample values in their shuffled order, and the question's sure point.

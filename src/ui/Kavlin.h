@@ -21,7 +21,9 @@
 #include "Kavlin_Painter.h"
 #include "UpDown.h"
 
+#include <QKeySequence>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -29,6 +31,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class BevelLine;
 class GlyphButton;
 class GroupBox;
@@ -101,6 +104,8 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -117,7 +122,8 @@ private:
     void CreateReaderView();
     void CreateKeys();
     // The question's ground and the graphs' frames keep a light palette's
-    // colours on any desktop.
+    // colours on any desktop: the desktop's own where the question reads on
+    // it, the light window's where it would not.
     void KeepLightGrounds();
     void RebuildArea();
     // What the dialogue holds, in the controls: the interval's edits, the
@@ -130,14 +136,19 @@ private:
     void Apply(const Kavlin::TDialogueChange &change);
     void Undo();
     void Redo();
-    // The animation's two halves of StartStopButtonClick.
+    // The painter's part of StartStopButtonClick, in its two halves, and
+    // the controls' part: the arrows and the button's caption.
     void StartAnimation();
     void StopAnimation();
+    void ShowDrawing(bool drawing);
     TPainterInputs PainterInputs() const;
 
     QScrollArea *Scroller = nullptr;
     QWidget *Client = nullptr;
     bool Built = false; // every control made
+    QTimer *GroundsDue = nullptr; // KeepLightGrounds once the events at hand are handled
+    // The window's keys, wherever the focus is, and what each does.
+    QList<std::pair<QKeySequence, std::function<void()>>> WindowKeys;
 
     bool Drawing = false;
     std::unique_ptr<Kavlin::TArea> Area;

@@ -99,10 +99,18 @@ void TQuestionPanel::KeepLightGround(const QPalette &light)
 {
     for (QWidget *ground : std::initializer_list<QWidget *>{QShape, Bevel1})
         ground->setPalette(light);
-    for (const auto &[box, color] : {std::pair(QDescr, QColor(0, 0, 128)), std::pair(QQuest, QColor(128, 0, 128))}) {
+    for (const auto &[box, ink] : {std::pair(QDescr, DescrInk), std::pair(QQuest, QuestInk)}) {
         QPalette pal = light;
         pal.setColor(QPalette::Base, light.color(QPalette::Midlight));
-        pal.setColor(QPalette::Text, color);
+        pal.setColor(QPalette::Text, ink);
         box->setPalette(pal);
+        // The box's viewport draws the ground: it takes the box's palette,
+        // unless a desktop's theme handed it one of its own.
+        box->viewport()->setPalette(QPalette());
     }
+}
+
+QWidgetList TQuestionPanel::Grounds() const
+{
+    return {QShape, Bevel1, QDescr, QDescr->viewport(), QQuest, QQuest->viewport()};
 }

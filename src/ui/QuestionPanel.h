@@ -32,10 +32,12 @@ public:
     // The question in the two boxes, each box's text replaced at once, and
     // as the answer buttons' description.
     void ShowQuestion(const Kavlin::TQuestion &question);
-    // The question's fixed navy, purple, blue and fuchsia were chosen for a
-    // light ground: the ground, the rule and the boxes take the given light
-    // palette, whatever the window's is.
+    // The question's fixed colours were chosen for a light ground: the
+    // ground, the rule and the boxes take the given palette, whatever the
+    // window's is.
     void KeepLightGround(const QPalette &light);
+    // The controls that draw that ground.
+    QWidgetList Grounds() const;
 
     ShapeBox *QShape; // the background
     PictureBox *QImage; // switch the question (picture)

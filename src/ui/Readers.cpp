@@ -1,5 +1,7 @@
 #include "Readers.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QWidget>
 
 #if QT_CONFIG(accessibility)
@@ -13,7 +15,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTextBlock>
+#include <algorithm>
+#include <tuple>
 #include <utility>
+
+#if KAVLIN_ATSPI
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#endif
 
 namespace {
 
@@ -22,11 +32,56 @@ const char *const ReaderProperty = "kavlinReader";
 constexpr int Hidden = -1;
 constexpr int PassedThrough = -2;
 const char *const ShownProperty = "kavlinShownToReaders";
+// Set while a change is made that readers are told of by TellReaders alone.
+const char *const QuietProperty = "kavlinQuiet";
 
 int ReaderView(const QWidget *w)
 {
     const QVariant v = w->property(ReaderProperty);
     return v.isValid() ? v.toInt() : QAccessible::NoRole;
+}
+
+// Readers never meet the control: it is hidden from them, or lies within
+// one that is (the lamp's frames).
+bool HiddenWithin(const QWidget *w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        if (ReaderView(w) == Hidden)
+            return true;
+    return false;
+}
+
+// Readers meet the controls in the window's reading order, whatever order
+// they are stacked in: row by row from the top (controls whose heights
+// overlap share a row), each row from the left.
+void SortForReading(const QWidget *within, QWidgetList &controls)
+{
+    struct TPlaced
+    {
+        QWidget *Control;
+        QRect Rect;
+        int Row;
+    };
+    QList<TPlaced> placed;
+    for (QWidget *c : controls)
+        placed.append({c, QRect(c->mapTo(within, QPoint()), c->size()), 0});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const TPlaced &a, const TPlaced &b) { return a.Rect.top() < b.Rect.top(); });
+    int row = -1, bottom = 0;
+    for (TPlaced &p : placed) {
+        if (row < 0 || p.Rect.top() > bottom) {
+            ++row;
+            bottom = p.Rect.bottom();
+        }
+        bottom = std::max(bottom, p.Rect.bottom());
+        p.Row = row;
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const TPlaced &a, const TPlaced &b) {
+        return std::tuple(a.Row, a.Rect.left(), a.Rect.top()) < std::tuple(b.Row, b.Rect.left(), b.Rect.top());
+    });
+    controls.clear();
+    for (const TPlaced &p : placed)
+        controls.append(p.Control);
 }
 
 // A control as a reader meets it in such a window: its parent is the
@@ -39,6 +94,14 @@ public:
     ReaderNode(QWidget *control, QAccessible::Role role);
 
     QAccessible::Role role() const override;
+    // Qt tells readers of no change to a control whose interface is not
+    // valid: a control they never meet is not (the lamp's frames show and
+    // hide several times a second), nor is one while a change is made that
+    // they are told of otherwise (TellReaders).
+    bool isValid() const override
+    {
+        return QAccessibleWidget::isValid() && !HiddenWithin(widget()) && !widget()->property(QuietProperty).toBool();
+    }
 
     QAccessibleInterface *parent() const override;
     int childCount() const override;
@@ -85,6 +148,7 @@ QWidgetList ReaderNode::Children() const
         }
     };
     collect(widget(), collect);
+    SortForReading(widget(), shown);
     return shown;
 }
 
@@ -380,10 +444,109 @@ void SetReaderName(QWidget *control, const QString &name)
     control->setAccessibleName(name);
 }
 
+namespace {
+
+// Qt 6.4 tells AT-SPI of a new name or description with the object itself
+// as the event's data, where readers take the new text (Orca drops it as
+// bad content and says nothing): the change is told here as AT-SPI has it,
+// on the connection to the accessibility bus that Qt's bridge opened (and
+// named "a11y"), so that it comes from the object readers know. Sent, not
+// called: nothing waits for the bus.
+void TellReaders(QWidget *control, const char *property, const QString &value)
+{
+#if KAVLIN_ATSPI
+    if (!QAccessible::isActive())
+        return;
+    QDBusConnection bus(QStringLiteral("a11y"));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(control);
+    if (!bus.isConnected() || !node)
+        return;
+    QDBusMessage event =
+        QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(node)),
+                                   QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
+    event << QString::fromLatin1(property) << 0 << 0 << QVariant::fromValue(QDBusVariant(value)) << QVariantMap();
+    bus.send(event);
+#else
+    Q_UNUSED(control);
+    Q_UNUSED(property);
+    Q_UNUSED(value);
+#endif
+}
+
+// Makes a change that TellReaders tells of, keeping Qt's own broken event
+// from readers: Qt drops an event whose object's interface is not valid, and
+// the control's is not while the change is made. (The one other hold on that
+// event is an update handler, which takes every event from Qt's bridge and
+// could hand the others back only through Qt's private classes.) Where the
+// bridge is another (Windows' UI Automation), its own event is right and goes
+// out.
+template <class Change> void Quietly(QWidget *control, Change change)
+{
+    control->setProperty(QuietProperty, bool(KAVLIN_ATSPI));
+    change();
+    control->setProperty(QuietProperty, false);
+}
+
+// The mark of a reader's command: a modifier bit that no keyboard sets. The
+// modifiers are what Qt's bridge keeps of a key that it hands on later.
+constexpr auto ReaderCommandMark = Qt::KeyboardModifier(0x80000000);
+
+} // namespace
+
 void SetReaderDescription(QWidget *control, const QString &description)
 {
-    if (control->accessibleDescription() != description)
-        control->setAccessibleDescription(description);
+    if (control->accessibleDescription() == description)
+        return;
+    Quietly(control, [&] { control->setAccessibleDescription(description); });
+    TellReaders(control, "accessible-description", description);
+}
+
+void SetButtonText(QAbstractButton *button, const QString &text)
+{
+    if (button->text() == text)
+        return;
+    Quietly(button, [&] { button->setText(text); });
+    if (button->accessibleName().isEmpty()) // the caption is its name
+        TellReaders(button, "accessible-name", text);
+}
+
+void TReaderKeys::Note(QEvent *event)
+{
+#if KAVLIN_ATSPI
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // A key let go in another window never comes here.
+        Down.clear();
+        return;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        break;
+    default:
+        return;
+    }
+    // The key as it comes from the keyboard, not the copy Qt's bridge hands
+    // on later, which keeps the mark. Whether or not a reader listens: held
+    // down, those keys are a reader's modifiers, no one else's.
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!event->spontaneous() || key->isAutoRepeat())
+        return;
+    if (key->key() == Qt::Key_CapsLock || key->key() == Qt::Key_Insert) {
+        if (event->type() == QEvent::KeyPress)
+            Down.insert(key->nativeScanCode());
+        else
+            Down.remove(key->nativeScanCode());
+    } else if (!Down.isEmpty()) {
+        key->setModifiers(key->modifiers() | ReaderCommandMark);
+    }
+#else
+    Q_UNUSED(event);
+#endif
+}
+
+bool IsReaderCommand(const QKeyEvent &key)
+{
+    return key.modifiers() & ReaderCommandMark;
 }
 
 void ShowAsGraphicToReaders(QWidget *control)
@@ -399,7 +562,10 @@ void HideFromReaders(QWidget *) {}
 void PassThroughForReaders(QWidget *) {}
 void SetReaderName(QWidget *, const QString &) {}
 void SetReaderDescription(QWidget *, const QString &) {}
+void SetButtonText(QAbstractButton *button, const QString &text) { button->setText(text); }
 void ShowAsGraphicToReaders(QWidget *) {}
+void TReaderKeys::Note(QEvent *) {}
+bool IsReaderCommand(const QKeyEvent &) { return false; }
 // clang-format on
 
 #endif

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QSet>
+
+class QAbstractButton;
+class QEvent;
+class QKeyEvent;
 class QString;
 class QWidget;
 
@@ -17,5 +22,23 @@ void SetReaderName(QWidget *control, const QString &name);
 // What a reader says of a control after its name; a change is announced
 // where the control has the focus.
 void SetReaderDescription(QWidget *control, const QString &description);
+// A button's new caption, its name for readers: announced as that.
+void SetButtonText(QAbstractButton *button, const QString &text);
 // A picture that carries information, such as a graph.
 void ShowAsGraphicToReaders(QWidget *control);
+
+// A screen reader's own commands. Orca takes a key pressed while its
+// modifier is held (Insert, or Caps Lock on its laptop layout) for itself,
+// but where it answers the accessibility bus late, Qt hands the key on to
+// the window all the same. TReaderKeys, shown every event before Qt's
+// bridge sees it, marks such a key as it happens; IsReaderCommand tells the
+// window later that the key was the reader's.
+class TReaderKeys
+{
+public:
+    void Note(QEvent *event);
+
+private:
+    QSet<quint32> Down; // the readers' modifier keys held, by key code
+};
+bool IsReaderCommand(const QKeyEvent &key);

@@ -12,6 +12,8 @@ xvfb, xdotool, x11-apps (xwd), netpbm (xwdtopnm), dbus, at-spi2-core.
             focused, clicked in layout pixels
 - readers:  the program as a screen reader meets it (AT-SPI): its objects
             and the events it raises
+- orca:     Orca, the screen reader itself, on the display and its buses,
+            and what it says
 - runner:   the one way a test file is run from the command line
 
 Typical use::

@@ -51,8 +51,12 @@ class Window:
     def click(self, x, y, button=1):
         """Click at (x, y) relative to the client area."""
         ox, oy = self.origin
-        xdotool(self.display, "mousemove", "--sync", "--window", self.id,
-                ox + x, oy + y, "click", button)
+        geometry = _shell(xdotool(self.display, "getwindowgeometry", "--shell", self.id).stdout)
+        if pointer(self.display) == (geometry["X"] + ox + x, geometry["Y"] + oy + y):
+            # (there xdotool's --sync would wait 15 s for a move that never comes)
+            xdotool(self.display, "click", button)
+        else:
+            xdotool(self.display, "mousemove", "--sync", "--window", self.id, ox + x, oy + y, "click", button)
 
     def focus(self):
         """Give the window the keyboard focus.  Without a window manager
@@ -74,9 +78,23 @@ class Window:
             x.send_delete_window(self.id)
 
 
+def _shell(output):
+    """xdotool's --shell output as numbers by name."""
+    return {k: int(v) for k, v in (line.split("=", 1) for line in output.split())}
+
+
+def pointer(display):
+    """Where the pointer is on the screen, as (x, y)."""
+    where = _shell(xdotool(display, "getmouselocation", "--shell").stdout)
+    return where["X"], where["Y"]
+
+
 def park_pointer(display):
-    """Move the pointer off every window, so that nothing is drawn hovered."""
-    xdotool(display, "mousemove", "--sync", *display.park_point)
+    """Move the pointer off every window, so that nothing is drawn hovered
+    (unless it is there already: xdotool's --sync would then wait 15 s for a
+    move that never comes)."""
+    if pointer(display) != display.park_point:
+        xdotool(display, "mousemove", "--sync", *display.park_point)
 
 
 def find_window(display, title, pid=None, owner=None, timeout=20.0):

@@ -35,30 +35,31 @@ WALK_NAME, BUS_NAME, SWAP_NAME = ("Я сразу пойду пешком", "По
 DRAW, STOP = "Рисовать", "Остановить"
 ANSWERS = (WALK_NAME, BUS_NAME, SWAP_NAME)
 
-# Everything a screen reader meets in the window at start, depth first:
-# (depth, role, name); the precision's number is filled in per locale.
+# Everything a screen reader meets in the window at start, depth first, in
+# the window's reading order: (depth, role, name); the precision's number is
+# filled in per locale.
 READER_TREE = (
     (0, "frame", TITLE),
     (1, "panel", "Вид функции"),
     (2, "label", "U(ω) = a₂ω² + (1 − a₂)ω"),
+    (1, "panel", "Точность"),
+    (2, "label", "ρ="),
+    (2, "label", "0,5"),
     (1, "panel", "Множество a"),
     (2, "text", NAME_FROM),
+    (2, "push button", "a₂ от: больше"),
+    (2, "push button", "a₂ от: меньше"),
     (2, "text", NAME_TO),
     (2, "push button", "a₂ до: больше"),
     (2, "push button", "a₂ до: меньше"),
-    (2, "push button", "a₂ от: больше"),
-    (2, "push button", "a₂ от: меньше"),
-    (1, "panel", "Точность"),
-    (2, "label", "0,5"),
-    (2, "label", "ρ="),
-    (1, "push button", SWAP_NAME),
-    (1, "text", "Вопрос"),
-    (1, "text", "Описание"),
-    (1, "push button", WALK_NAME),
-    (1, "push button", BUS_NAME),
-    (1, "push button", DRAW),
     (1, "image", "График функции полезности"),
     (1, "image", "График функции ожидаемой полезности"),
+    (1, "text", "Описание"),
+    (1, "text", "Вопрос"),
+    (1, "push button", DRAW),
+    (1, "push button", WALK_NAME),
+    (1, "push button", BUS_NAME),
+    (1, "push button", SWAP_NAME),
 )
 
 QUESTION = re.compile(r" Вопрос: Что Вы выберите, если известно, что автобус "

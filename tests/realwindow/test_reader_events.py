@@ -15,15 +15,22 @@ and Ctrl+Z on "Понадеюсь на автобус" while it runs.
   and one insertion of the whole text, nothing more.
 - Both answer buttons' descriptions change once, to the new question, so a
   reader on either says it without the user moving (for the second question
-  at [-1; 0], the whole text as each locale writes it); the animation's
-  button changes no text.
+  at [-1; 0], the whole text as each locale writes it); the event carries
+  the new text, as readers take it.  The animation's button changes its
+  name once, to "Остановить", and only when it is pressed itself: an
+  answer while the graphs run changes no caption there.
 - The context menu of a bound and of the question speaks Russian.
+
+And, in ru_RU.UTF-8, the window idle while its lamp blinks raises no event
+at all (the lamp's frames showed and hid 6.4 times a second).
 """
 
 import sys
+import time
 
-from kavlintest import kavlin, runner
+from kavlintest import kavlin, pictures, runner
 from kavlintest.readers import EventLog, ReaderTest, find_app, walk_tree
+from kavlintest.window import park_pointer
 
 WALK_NAME, BUS_NAME = "Я сразу пойду пешком", "Понадеюсь на автобус"
 DRAW = "Рисовать"
@@ -31,6 +38,7 @@ BOXES = ("Описание", "Вопрос")
 FOCUS = ("focus:", "object:state-changed:focused")
 TEXT = ("object:text-changed:insert", "object:text-changed:delete")
 DESCRIPTION = "object:property-change:accessible-description"
+NAME = "object:property-change:accessible-name"
 
 # (what, the button with the focus, keys, whether the question changes)
 STEPS = (
@@ -102,7 +110,7 @@ class ReaderEvents(ReaderTest):
                     log.pump(0.3 * self.slow)
                 self.fail(f"[{locale}] Tab never reached {name!r}")
 
-            with EventLog(pyatspi, *FOCUS, *TEXT, DESCRIPTION) as log:
+            with EventLog(pyatspi, *FOCUS, *TEXT, DESCRIPTION, NAME) as log:
                 for what, button, keys, changes in STEPS:
                     with self.subTest(locale=locale, step=what):
                         focus_on(button)
@@ -130,6 +138,10 @@ class ReaderEvents(ReaderTest):
                             self.assertEqual(inserted, [text(name)] if changes else [], name)
                         described_now = sorted(e.name for e in events if e.type == DESCRIPTION)
                         self.assertEqual(described_now, sorted([WALK_NAME, BUS_NAME]) if changes else [])
+                        self.assertEqual([e.data for e in events if e.type == DESCRIPTION],
+                                         [now, now] if changes else [])
+                        renamed = [(e.name, e.data) for e in events if e.type == NAME and e.role == "push button"]
+                        self.assertEqual(renamed, [("Остановить", "Остановить")] if button == DRAW else [])
                         if button != DRAW:
                             self.assertEqual(buttons[button].description, now)
                         if what == SWITCHED:
@@ -164,6 +176,32 @@ class ReaderEvents(ReaderTest):
                     self.assertIn(item, items)
                 win.key("Escape")
                 log.pump(0.3 * self.slow)
+
+    def test_idle_lamp_quiet(self):
+        proc = kavlin.launch(self.display, self.binary, "ru_RU.UTF-8", extra_env=self.buses.program_env())
+        try:
+            win = kavlin.main_window(self.display, proc, timeout=30 * self.slow)
+            find_app(self.pyatspi, proc.pid, kavlin.TITLE, timeout=30 * self.slow)
+            park_pointer(self.display)
+            with EventLog(self.pyatspi, "object:", "window:", "focus:") as log:
+                log.pump(1.0 * self.slow)  # what the start left
+                log.clear()
+                # Two whole cycles of the lamp, its frames seen to change.
+                frames, start = set(), time.monotonic()
+                while time.monotonic() - start < 5.0:
+                    frames.add(pictures.crop(pictures.screenshot(win), kavlin.LAMP_PICTURE).data)
+                    log.pump(0.02)
+                seconds = time.monotonic() - start
+            self.assertGreater(len(frames), 1, "the lamp never blinked")
+            self.assertEqual(log.events, [], f"{len(log.events) / seconds:.1f} events a second")
+            win.close()
+            self.assertEqual(proc.wait_exit(30 * self.slow), 0)
+        except BaseException:
+            sys.stderr.write("--- program output ---\n" + proc.output())
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait(10)
+            raise
 
     def test_ru_RU(self):
         self.run_locale("ru_RU.UTF-8")
