@@ -44,8 +44,8 @@ TInterval TInterval::Pressed(TBound bound, TArrow arrow) const
     TBoundText moved;
     if (beyondOther(x)) {
         moved = other;
-    } else if (x < -1 || x > 1) {
-        moved = Written(x < -1 ? -1 : 1);
+    } else if (x < Lowest || x > Highest) {
+        moved = Written(x < Lowest ? Lowest : Highest);
     } else {
         const double r = RoundTo(x, -4);
         moved = beyondOther(r) ? other : Written(r);

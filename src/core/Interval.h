@@ -20,10 +20,12 @@ public:
 
     // The step of one arrow press, 0.05 in extended precision.
     static const Extended Step;
+    // Where the bounds lie: within [Lowest, Highest].
+    static constexpr double Lowest = -1, Highest = 1;
 
-    // [-1, 1], as the dialogue starts.
+    // [Lowest, Highest], as the dialogue starts.
     TInterval()
-        : TInterval(-1, 1)
+        : TInterval(Lowest, Highest)
     {}
     // The bounds written as given, unrounded; -1 <= from <= to <= 1.
     TInterval(double from, double to, QChar separator = DecimalSeparator());
