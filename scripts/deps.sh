@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake g++ make qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n qt6-l10n-tools libgl-dev libboost-dev
+    cmake g++ make qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n qt6-l10n-tools libgl-dev libboost-dev
     fonts-liberation locales
     xvfb xdotool x11-apps x11-utils x11-xkb-utils netpbm dbus dbus-x11 at-spi2-core python3 python3-pyatspi
     orca speech-dispatcher qt6-gtk-platformtheme qt6ct
