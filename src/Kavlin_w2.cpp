@@ -17,6 +17,8 @@
 #include <exception>
 
 #ifdef Q_OS_WASM
+#include "WebMirror.h"
+
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/private/qhighdpiscaling_p.h>
 #include <emscripten/bind.h>
@@ -111,5 +113,8 @@ int main(int argc, char *argv[])
     TForm1 Form1;
     Form1.move(Form1.screen()->availableGeometry().center() - Form1.rect().center());
     Form1.show();
+#ifdef Q_OS_WASM
+    ShowToPage(&Form1);
+#endif
     return app.exec();
 }

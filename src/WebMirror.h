@@ -1,0 +1,9 @@
+#pragma once
+
+class QWidget;
+
+// Shows the window to the page's screen readers: the page (kavlin.html)
+// lays its own elements over the canvas, which readers cannot look into,
+// from what the window's accessible interfaces say (ReaderMirror.h), and
+// hands a reader's clicks and focus back to the window.
+void ShowToPage(QWidget *window);
