@@ -120,7 +120,7 @@ void TestMirror::view()
             line += u' ' + n.Text;
         seen << line;
         QCOMPARE(n.Place, QRect(control->mapTo(form.get(), QPoint()), control->size()));
-        QCOMPARE(n.Focusable, control->focusPolicy() != Qt::NoFocus);
+        QCOMPARE(n.Focusable, bool(control->focusPolicy() & Qt::TabFocus));
         QVERIFY(!n.Disabled);
         QAccessibleInterface *desktop = QAccessible::queryAccessibleInterface(control);
         const QString description = desktop->text(QAccessible::Description);

@@ -34,7 +34,11 @@ TMirrorNode NodeOf(QAccessibleInterface *iface, QAccessible::Id parent, const QP
     node.Parent = parent;
     node.Place = iface->rect().translated(-origin);
     node.Disabled = state.disabled;
-    node.Focusable = state.focusable;
+    // Where the window's Tab goes, and nowhere else (not into a question
+    // box, which takes the focus only from a click): a reader's cursor
+    // passing over the others leaves the focus where it is.
+    const auto *control = qobject_cast<const QWidget *>(iface->object());
+    node.Focusable = control && (control->focusPolicy() & Qt::TabFocus);
     node.Name = iface->text(QAccessible::Name);
     // A description that only repeats the name (a graph's hint) says nothing.
     if (const QString description = iface->text(QAccessible::Description); description != node.Name)
