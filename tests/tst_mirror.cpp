@@ -10,14 +10,18 @@
 #include "RichEdit.h"
 #include "UpDown.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QtGui/private/qguiapplication_p.h>
 #include <functional>
@@ -42,6 +46,7 @@ private slots:
     void pressAsClick_data();
     void pressAsClick();
     void pressesWhileDrawing();
+    void staleInterface();
     void onlyWhatThePageShows();
     void focusBothWays();
 
@@ -313,6 +318,57 @@ void TestMirror::pressesWhileDrawing()
     QCOMPARE(probe.Dialogue().Interval().FromText(), loc("-1"));
     QCOMPARE(probe.Dialogue().Interval().ToText(), loc("1"));
     QCOMPARE(probe.QuestionNo(), 1);
+}
+
+namespace {
+
+// An interface that says it is no longer valid.
+class TStale : public QAccessibleWidget
+{
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    bool isValid() const override { return false; }
+};
+
+// The control to leave so at the next event.
+QPointer<QWidget> StaleNext;
+
+} // namespace
+
+void TestMirror::staleInterface()
+{
+    // A listener before the mirror (a platform bridge's) may leave a
+    // control's interface invalid for a moment, while the mirror gets an
+    // event: the page is shown the window once the control is live again,
+    // never without it, and the new question said once.
+    updates.reset();
+    delete mirror;
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {
+        QWidget *control = StaleNext;
+        if (!control)
+            return;
+        StaleNext = nullptr;
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control)));
+        const QAccessible::Id stale = QAccessible::registerAccessibleInterface(new TStale(control));
+        QTimer::singleShot(0, [stale] { QAccessible::deleteAccessibleInterface(stale); });
+    });
+    mirror = new TReaderMirror(form.get());
+    updates = std::make_unique<QSignalSpy>(mirror, &TReaderMirror::Updated);
+    QTRY_COMPARE(updates->count(), 1);
+    const QString before = Node(QStringLiteral("Я сразу пойду пешком")).Description;
+    updates->clear();
+    StaleNext = form->QButton1;
+    Act(QStringLiteral("walk"));
+    QVERIFY(!StaleNext);
+    const QString question = QAccessible::queryAccessibleInterface(form->QButton1)->text(QAccessible::Description);
+    QVERIFY(question != before);
+    QTRY_COMPARE(updates->count(), 1);
+    QCOMPARE(Latest().Said, question);
+    QCOMPARE(Node(QStringLiteral("Я сразу пойду пешком")).Description, question);
+    QCoreApplication::processEvents();
+    QCOMPARE(updates->count(), 1);
+    delete mirror;
+    QAccessible::installUpdateHandler(previous);
 }
 
 void TestMirror::onlyWhatThePageShows()

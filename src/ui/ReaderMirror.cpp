@@ -76,13 +76,18 @@ TMirrorNode NodeOf(QAccessibleInterface *iface, QAccessible::Id parent, const QP
     return node;
 }
 
-void Collect(QAccessibleInterface *parent, QAccessible::Id parentId, const QPoint &origin,
+// False where a control's interface is invalid for the moment, and the
+// control left out.
+bool Collect(QAccessibleInterface *parent, QAccessible::Id parentId, const QPoint &origin,
              std::vector<TMirrorNode> &nodes)
 {
+    bool whole = true;
     std::vector<std::pair<QAccessibleInterface *, QRect>> children;
     for (int i = 0; i < parent->childCount(); ++i) {
         QAccessibleInterface *child = parent->child(i);
-        if (child && !child->state().invisible && !ArrowOfSpinButton(child))
+        if (child && !child->isValid())
+            whole = false;
+        else if (child && !child->state().invisible && !ArrowOfSpinButton(child))
             children.emplace_back(child, child->rect());
     }
     // Reading order: the window's controls lie in rows that start level.
@@ -91,8 +96,25 @@ void Collect(QAccessibleInterface *parent, QAccessible::Id parentId, const QPoin
     });
     for (const auto &[child, rect] : children) {
         nodes.push_back(NodeOf(child, parentId, origin));
-        Collect(child, nodes.back().Id, origin, nodes);
+        whole = Collect(child, nodes.back().Id, origin, nodes) && whole;
     }
+    return whole;
+}
+
+// The answer buttons carry the question as their description, the other
+// buttons a hint that stays: a button's new description is the new
+// question. Read from the view, not from the change's event, which Qt drops
+// where the button's interface is not valid while the change is made
+// (Readers.cpp keeps its broken one from AT-SPI so).
+QString NewQuestion(const TMirrorView &before, const TMirrorView &now)
+{
+    for (const TMirrorNode &n : now.Nodes) {
+        const auto was = std::find_if(before.Nodes.begin(), before.Nodes.end(),
+                                      [&n](const TMirrorNode &m) { return m.Role == u"button" && m.Name == n.Name; });
+        if (n.Role == u"button" && was != before.Nodes.end() && was->Description != n.Description)
+            return n.Description;
+    }
+    return {};
 }
 
 } // namespace
@@ -121,21 +143,14 @@ void TReaderMirror::Notice(QAccessibleEvent *event)
     if (Before)
         Before(event);
     if (Listening)
-        Listening->Take(event);
+        Listening->Take();
 }
 
-void TReaderMirror::Take(QAccessibleEvent *event)
+void TReaderMirror::Take()
 {
     // Any event may change what the page shows: the view is read afresh
-    // once the batch is over. An event may come from a control being
-    // destroyed: only a description's change is looked into, which a
-    // living one sends.
-    if (event->type() == QAccessible::DescriptionChanged) {
-        // The answer buttons carry the question as their description.
-        auto *button = qobject_cast<QAbstractButton *>(event->object());
-        if (button && button->window() == FWindow)
-            FSaid = event->accessibleInterface()->text(QAccessible::Description);
-    }
+    // once the batch is over, from the interfaces as they are then (the
+    // event's own may be invalid by now, or gone).
     if (!FPending) {
         FPending = true;
         QTimer::singleShot(0, this, &TReaderMirror::Flush);
@@ -146,9 +161,19 @@ void TReaderMirror::Flush()
 {
     FPending = false;
     TMirrorView view = View();
+    // A control left out, its interface invalid for a moment, is read
+    // again soon, whether or not another event comes: the page is not shown
+    // a window without it (whose element, focused, would take the page's
+    // focus with it).
+    if (!view.Whole && FRetries < 20) {
+        ++FRetries;
+        FPending = true;
+        QTimer::singleShot(10, this, &TReaderMirror::Flush);
+        return;
+    }
+    FRetries = 0;
     if (!FArrowPressed)
-        view.Said = FSaid;
-    FSaid.clear();
+        view.Said = NewQuestion(FShown, view);
     FArrowPressed = false;
     if (view.Nodes == FShown.Nodes && view.Window == FShown.Window && view.Focus == FShown.Focus && view.Said.isEmpty())
         return;
@@ -162,10 +187,11 @@ TMirrorView TReaderMirror::View() const
     QAccessibleInterface *window = QAccessible::queryAccessibleInterface(FWindow);
     const QRect frame = window->rect();
     view.Window = frame.translated(-FWindow->screen()->geometry().topLeft());
-    Collect(window, 0, frame.topLeft(), view.Nodes);
+    view.Whole = Collect(window, 0, frame.topLeft(), view.Nodes);
     if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == FWindow) {
-        const QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(focus));
-        if (std::any_of(view.Nodes.begin(), view.Nodes.end(), [id](const TMirrorNode &n) { return n.Id == id; }))
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(focus);
+        const QAccessible::Id id = iface ? QAccessible::uniqueId(iface) : 0;
+        if (id && std::any_of(view.Nodes.begin(), view.Nodes.end(), [id](const TMirrorNode &n) { return n.Id == id; }))
             view.Focus = id;
     }
     return view;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <vector>
@@ -44,6 +46,7 @@ struct TMirrorView
     // A new question, to be said once: an answer, an undo, a redo or a
     // switch gave it (not an arrow, whose bound's value says enough).
     QString Said;
+    bool Whole = true; // false: a control's interface was invalid, and left out
 };
 
 // Follows the window's accessibility events and tells, after each batch of
@@ -71,13 +74,13 @@ signals:
 
 private:
     static void Notice(QAccessibleEvent *event);
-    void Take(QAccessibleEvent *event);
+    void Take();
     void Flush();
     QObject *Shown(QAccessible::Id id) const;
 
     QWidget *FWindow;
     bool FPending = false;
-    QString FSaid;
     bool FArrowPressed = false;
+    int FRetries = 0;
     TMirrorView FShown;
 };
