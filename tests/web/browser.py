@@ -15,8 +15,14 @@ What each engine needs (scripts/web installs it all):
 Firefox and MiniBrowser draw WebGL only on a display: each runs on an Xvfb
 of its own, with a private session bus, both ended with the browser.
 
+For the screen readers' checks every engine takes screen=Screen(...): it
+then runs on that display and its buses, which it shares with the checks'
+own reader (pyatspi) and outlives, and puts its pages on the accessibility
+bus (Chromium not headless then, with --force-renderer-accessibility;
+Firefox told that a reader is there, GNOME_ACCESSIBILITY=1).
+
 - ENGINES:        {name: browser class}; each class takes (language,
-                  viewport) and gives a fresh browser with an empty profile,
+                  viewport[, screen]) and gives a fresh browser with an empty profile,
                   the language given as the page's navigator.language, at
                   96 dpi (device pixel ratio 1) and that inner size
 - Page:           one opened page, the same in every engine: the first frame
@@ -63,7 +69,7 @@ from kavlintest import ToolError, poll
 from kavlintest.display import Buses, Display, require, stop_process
 from kavlintest.pictures import crop, parse_ppm
 
-__all__ = ["Browser", "ENGINES", "Firefox", "Keys", "Page", "WebKit", "parse_png"]
+__all__ = ["Browser", "ENGINES", "Firefox", "Keys", "Page", "Screen", "WebKit", "parse_png"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHROMIUM = "/usr/bin/chromium"
@@ -220,9 +226,10 @@ class Browser:
 
     name = "Chromium"
 
-    def __init__(self, language="en-US", viewport=VIEWPORT):
+    def __init__(self, language="en-US", viewport=VIEWPORT, screen=None):
         self.language = language
         self.viewport = viewport
+        self.screen = screen
         self.profile = None
         self.driver = None
 
@@ -230,8 +237,9 @@ class Browser:
         self.profile = tempfile.mkdtemp(prefix="kavlin-chromium-")
         o = webdriver.ChromeOptions()
         o.binary_location = CHROMIUM
+        where = ["--headless=new"] if self.screen is None else ["--force-renderer-accessibility"]
         for arg in (
-            "--headless=new",
+            *where,
             "--no-sandbox",                     # as root
             # WebGL in software: no GPU here.
             "--use-gl=swiftshader", "--enable-unsafe-swiftshader",
@@ -251,7 +259,8 @@ class Browser:
         o.add_experimental_option("prefs", {"intl.accept_languages": f"{self.language},{primary}"})
         o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         try:
-            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=o)
+            env = None if self.screen is None else self.screen.env()
+            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=o)
         except Exception:
             shutil.rmtree(self.profile, ignore_errors=True)
             raise
@@ -297,12 +306,13 @@ class ChromiumPage(_SeleniumPage):
         return [text for level, text in self.console() if level == "SEVERE" and "favicon.ico" not in text]
 
 
-class _OnDisplay:
-    """An Xvfb with a private session bus, for a browser that draws WebGL
-    only on a display; the bus keeps the browser from starting one of the
-    machine's that would outlive it."""
+class Screen:
+    """An Xvfb with a private session bus and its accessibility bus, for a
+    browser that draws WebGL only on a display; the bus keeps the browser
+    from starting one of the machine's that would outlive it.  display and
+    buses are kavlintest.display's Display and Buses."""
 
-    def __init__(self, viewport):
+    def __init__(self, viewport=VIEWPORT):
         self.display = Display(viewport[0] + DISPLAY_ROOM, viewport[1] + DISPLAY_ROOM)
         self.buses = Buses(self.display)
 
@@ -335,11 +345,12 @@ class Firefox:
 
     name = "Firefox"
 
-    def __init__(self, language="en-US", viewport=VIEWPORT, timeout=120.0):
+    def __init__(self, language="en-US", viewport=VIEWPORT, screen=None, timeout=120.0):
         self.language = language
         self.viewport = viewport
         self.timeout = timeout
-        self.screen = _OnDisplay(viewport)
+        self.own_screen = screen is None
+        self.screen = Screen(viewport) if screen is None else screen
         self.node = None
         self.version = None
 
@@ -347,10 +358,12 @@ class Firefox:
         require("node")
         if not os.path.isdir(os.path.join(HERE, "node_modules", "puppeteer-core")):
             raise ToolError("puppeteer-core is not installed: `npm ci` in tests/web (scripts/web does it)")
-        self.screen.__enter__()
+        if self.own_screen:
+            self.screen.__enter__()
         try:
             self._stderr = tempfile.TemporaryFile()
-            self.node = subprocess.Popen(["node", os.path.join(HERE, "firefox.mjs")], env=self.screen.env(),
+            env = self.screen.env(None if self.own_screen else {"GNOME_ACCESSIBILITY": "1"})
+            self.node = subprocess.Popen(["node", os.path.join(HERE, "firefox.mjs")], env=env,
                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr)
             self._answers = queue.Queue()
             self._reader = threading.Thread(target=self._read, daemon=True)
@@ -399,7 +412,8 @@ class Firefox:
                 for f in (self.node.stdin, self.node.stdout, self._stderr):
                     f.close()
         finally:
-            self.screen.__exit__()
+            if self.own_screen:
+                self.screen.__exit__()
 
     def open(self, url):
         """Opens url in the one tab and returns its Page."""
@@ -438,16 +452,18 @@ class WebKit:
 
     name = "WebKit"
 
-    def __init__(self, language="en-US", viewport=VIEWPORT):
+    def __init__(self, language="en-US", viewport=VIEWPORT, screen=None):
         self.language = language
         self.viewport = viewport
-        self.screen = _OnDisplay(viewport)
+        self.own_screen = screen is None
+        self.screen = Screen(viewport) if screen is None else screen
         self.service = None
         self.driver = None
 
     def __enter__(self):
         require(WEBKIT_DRIVER)
-        self.screen.__enter__()
+        if self.own_screen:
+            self.screen.__enter__()
         try:
             locale = self.language.replace("-", "_") + ".UTF-8"
             env = self.screen.env({"LANG": locale, "LC_ALL": locale})
@@ -484,7 +500,8 @@ class WebKit:
                 if self.service is not None:
                     self.service.stop()
             finally:
-                self.screen.__exit__()
+                if self.own_screen:
+                    self.screen.__exit__()
 
     def open(self, url):
         """Opens url in the one tab and returns its Page."""
