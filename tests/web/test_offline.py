@@ -28,6 +28,18 @@ protocol (Network.emulateNetworkConditions):
 - a first visit whose program cannot come: with the network gone while it
   loads, and with kavlin.wasm refused by the server, the loading area says
   so in place of its spinner;
+- safe on any host: two copies of two builds in two folders of one server
+  (/a/ and /b/), each visited once, both open offline, each its own build,
+  and each folder keeps a cache of its own; the worker's cache cleared (as
+  a browser clears a site's data, its HTTP cache too), the page opened
+  online still works and its worker keeps the build anew, and opened
+  offline says so in the loading area; a host that alters a file (an icon, a byte more): the page works
+  online, no cache is kept, and the console says which file and why; a
+  first visit after a new build was uploaded over one that the browser has
+  cached (no worker yet, or its registration lost) loads only the new
+  build's files; a program that crashes (its memory manager given a pointer
+  past its memory, in a callback as in an event's handler) leaves no frozen
+  window: the canvas hidden, the spinner stopped, the reason in Russian;
 - the download's progress: on a first visit over a slow network the loading
   area's bar (a progress bar to a screen reader too, with its value) and
   its text go from 0 to 100 % and on to the start; from the worker's cache
@@ -49,10 +61,12 @@ from server import Server, page_hook
 
 PAGE = "kavlin.html"
 WORKER = "kavlin-sw.js"
-MANIFEST = "kavlin.webmanifest"
-PROGRAM = ("kavlin.js", "kavlin.wasm")
 HERE = os.path.dirname(os.path.abspath(__file__))
-WRITE_WORKER = os.path.join(HERE, "..", "..", "cmake", "WebPage.cmake")
+WRITE_PAGE = os.path.join(HERE, "..", "..", "cmake", "WebPage.cmake")
+RESOURCES = os.path.join(HERE, "..", "..", "resources")
+# The files of a build as it is linked, which the page's own step names
+# by the build's hash.
+BUILT = ("kavlin.js", "kavlin.wasm", "qtloader.js", "kavlin-192.png", "kavlin-512.png")
 
 # The page's own script, run in it: the service worker's registration and
 # caches, once no worker is installing.
@@ -80,20 +94,38 @@ def page_files(folder):
     return kept + [WORKER]
 
 
+def build_of(folder):
+    """The hash that names the build in folder."""
+    with open(os.path.join(folder, WORKER), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("const BUILD = "):
+                return line.split("'")[1]
+    raise ToolError(f"no build in {folder}/{WORKER}")
+
+
+def hashed(folder, name):
+    """The name under which folder's build serves the file built as name."""
+    stem, ext = os.path.splitext(name)
+    return f"{stem}-{build_of(folder)}{ext}"
+
+
 def new_build(source, target, mark):
-    """A copy of the page in source, in target, as another build: its page
-    file marked, its service worker written for it."""
+    """The page in source made again in target as another build, its page
+    marked: the build's own last step (WebPage.cmake) on the files the
+    build links, with every name and hash its own."""
     os.makedirs(target, exist_ok=True)
-    files = page_files(source)
-    for name in files:
-        shutil.copy(os.path.join(source, name), target)
-    path = os.path.join(target, PAGE)
-    with open(path, encoding="utf-8") as f:
+    resources = os.path.join(target, "resources")
+    os.makedirs(resources)
+    for name in BUILT:
+        shutil.copy(os.path.join(source, hashed(source, name)), os.path.join(target, name))
+    for name in ("kavlin.webmanifest", "kavlin-sw.js.in"):
+        shutil.copy(os.path.join(RESOURCES, name), resources)
+    with open(os.path.join(RESOURCES, PAGE), encoding="utf-8") as f:
         text = f.read()
-    with open(path, "w", encoding="utf-8") as f:
+    with open(os.path.join(resources, PAGE), "w", encoding="utf-8") as f:
         f.write(text.replace("</body>", f"<!-- {mark} --></body>"))
-    subprocess.run(["cmake", f"-DDIR={target}", "-DFILES=" + ",".join(n for n in files if n != WORKER),
-                    "-P", WRITE_WORKER], check=True, capture_output=True)
+    subprocess.run(["cmake", f"-DDIR={target}", f"-DRESOURCES={resources}", "-P", WRITE_PAGE],
+                   check=True, capture_output=True)
 
 
 def deploy(source, target, names=None):
@@ -107,6 +139,16 @@ def offline(driver, on):
     driver.execute_cdp_cmd("Network.enable", {})
     driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
         "offline": on, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+
+
+def build_of_marked(cache):
+    """The build's hash in a cache's name."""
+    return cache.split()[-1]
+
+
+# A fault in the running program's code, in a callback of the page's as an
+# event's handler is: its memory manager given a pointer past its memory.
+CRASH = "setTimeout(() => qtLoader.module()._free(2 ** 31 - 16))"
 
 
 def png_size(path):
@@ -159,13 +201,9 @@ def wait_worker(page, want, timeout=60.0):
     return poll(lambda: worker(page), want, timeout, 0.2)
 
 
-def cache_of(folder):
-    """The cache a build's service worker fills."""
-    with open(os.path.join(folder, WORKER), encoding="utf-8") as f:
-        for line in f:
-            if line.startswith("const BUILD = "):
-                return "kavlin-" + line.split("'")[1]
-    raise ToolError(f"no build in {folder}/{WORKER}")
+def cache_of(folder, scope="/"):
+    """The cache a build's service worker fills, served from scope."""
+    return f"kavlin {scope} {build_of(folder)}"
 
 
 def layout():
@@ -206,7 +244,8 @@ class KavlinOffline(unittest.TestCase):
             new_build(first, second, "build B")
             new_build(first, third, "build C")
             cls.builds = {name: cache_of(f) for name, f in (("first", first), ("second", second), ("third", third))}
-            with open(os.path.join(served, MANIFEST), encoding="utf-8") as f:
+            cls.program = [hashed(first, name) for name in ("kavlin.js", "kavlin.wasm")]
+            with open(os.path.join(served, hashed(first, "kavlin.webmanifest")), encoding="utf-8") as f:
                 cls.manifest = json.load(f)
             cls.icons = {icon["src"]: png_size(os.path.join(served, icon["src"])) for icon in cls.manifest["icons"]}
             with Server(served, hook=False) as host:
@@ -218,18 +257,23 @@ class KavlinOffline(unittest.TestCase):
                     b.add_script(page_hook())
                     cls.installed_and_offline(b, host)
                     cls.updates(b, host, second, third)
+            cls.crashed(tmp, first)
+            cls.cleared(tmp, first)
+            cls.two_copies(tmp, first, second)
+            cls.altered(tmp, first)
+            cls.first_visit_after_a_new_build(tmp, first, second)
         print("\n" + "\n".join(f"{case}: {cls.seen[case][0]}" for case in ("refused", "offline at first")),
               flush=True)
 
     @classmethod
     def failures(cls, host):
         url = f"{host.url}/{PAGE}"
-        host.refused = {"kavlin.wasm": 404}
+        host.refused = {cls.program[1]: 404}
         with Browser("ru-RU") as b:
             page = b.open(url)
             cls.seen["refused"] = wait_message(page)
         host.refused = {}
-        host.held, host.asked = set(PROGRAM), []
+        host.held, host.asked = set(cls.program), []
         host.arrived.clear()
         host.release.clear()
         with Browser("ru-RU") as b:
@@ -322,6 +366,151 @@ class KavlinOffline(unittest.TestCase):
         offline(b.driver, False)
         host.down = False
 
+    @classmethod
+    def cleared(cls, tmp, first):
+        """The site's data cleared (the worker's cache and the browser's
+        HTTP cache; the worker still registered) once the page was kept:
+        the page opened online, then, with its data cleared again, offline."""
+        s = cls.seen
+        folder = os.path.join(tmp, "cleared")
+        os.makedirs(folder)
+        deploy(first, folder)
+        clear = "const done = arguments[0]; caches.keys().then(k => Promise.all(k.map(n => caches.delete(n)))).then(done);"
+        with Server(folder, hook=False) as host, Browser("ru-RU") as b:
+            b.add_script(page_hook())
+            page = b.open(f"{host.url}/{PAGE}")
+            wait_shown(page)
+            wait_worker(page, lambda w: w["active"] and w["caches"])
+            for on in (True, False):
+                b.driver.execute_async_script(clear)
+                b.driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+                if not on:
+                    offline(b.driver, True)
+                    host.down = True
+                page = b.open(f"{host.url}/{PAGE}")
+                if on:
+                    wait_shown(page)
+                    s["cleared online"] = wait_worker(page, lambda w: w["caches"])
+                    s["cleared online errors"] = page.errors()
+                else:
+                    s["cleared offline"] = wait_message(page)
+
+    @classmethod
+    def crashed(cls, tmp, first):
+        """(the loading area's text and spinner, the canvas's visibility)
+        after the program crashed."""
+        with Server(first, hook=False) as host, Browser("ru-RU") as b:
+            b.add_script(page_hook())
+            page = b.open(f"{host.url}/{PAGE}")
+            wait_shown(page)
+            page.js(CRASH)
+            text = wait_message(page)
+            cls.seen["crash"] = (text, page.js("return getComputedStyle(document.querySelector('#qtcanvas')).visibility"))
+
+    @classmethod
+    def two_copies(cls, tmp, first, second):
+        """Two builds in /a/ and /b/ of one server, each visited once, then
+        both opened with the server gone."""
+        s = cls.seen
+        root = os.path.join(tmp, "two")
+        for folder, source in (("a", first), ("b", second)):
+            os.makedirs(os.path.join(root, folder))
+            deploy(source, os.path.join(root, folder))
+        cls.builds["/a/"], cls.builds["/b/"] = cache_of(first, "/a/"), cache_of(second, "/b/")
+        with Server(root, hook=False) as host, Browser("ru-RU") as b:
+            b.add_script(page_hook())
+            for folder in ("a", "b"):
+                page = b.open(f"{host.url}/{folder}/{PAGE}")
+                wait_shown(page)
+                s[f"two {folder}"] = wait_worker(page, lambda w: w["active"] and len(w["caches"]) == (folder == "b") + 1)
+            offline(b.driver, True)
+            host.down = True
+            for folder in ("a", "b"):
+                page = b.open(f"{host.url}/{folder}/{PAGE}")
+                wait_shown(page)
+                s[f"two {folder} offline"] = (build_shown(page), worker(page))
+
+    @classmethod
+    def altered(cls, tmp, first):
+        """A host that serves one of the build's files altered."""
+        s = cls.seen
+        folder = os.path.join(tmp, "altered")
+        os.makedirs(folder)
+        deploy(first, folder)
+        s["altered file"] = hashed(first, "kavlin-512.png")
+        with open(os.path.join(folder, s["altered file"]), "ab") as f:
+            f.write(b"\0")
+        with Server(folder, hook=False) as host, Browser("ru-RU") as b:
+            b.add_script(page_hook())
+            page = b.open(f"{host.url}/{PAGE}")
+            wait_shown(page)
+            s["altered said"] = poll(page.console, lambda lines: any("not kept" in text for _, text in lines),
+                                     timeout=30)
+            s["altered"] = worker(page)
+            s["altered pictures"] = answer_and_draw(page)
+
+    @classmethod
+    def first_visit_after_a_new_build(cls, tmp, first, second):
+        """The first build visited with no worker to take it (its
+        registration lost: unregistered), the browser's cache keeping its
+        files; then the second build uploaded, and the page opened again."""
+        s = cls.seen
+        folder = os.path.join(tmp, "again")
+        os.makedirs(folder)
+        deploy(first, folder)
+        unregister = ("const done = arguments[0]; navigator.serviceWorker.getRegistrations()"
+                      ".then(r => Promise.all(r.map(x => x.unregister()))).then(done);")
+        loaded = "return performance.getEntriesByType('resource').map(e => e.name.split('/').pop())"
+        with Server(folder, hook=False) as host, Browser("ru-RU") as b:
+            b.add_script(page_hook())
+            page = b.open(f"{host.url}/{PAGE}")
+            wait_shown(page)
+            wait_worker(page, lambda w: w["active"])
+            b.driver.execute_async_script(unregister)
+            deploy(second, folder)
+            # By a link of its own, so that the browser asks for the page
+            # itself again, whatever it keeps of its files.
+            page = b.open(f"{host.url}/{PAGE}?visit=2")
+            wait_shown(page)
+            s["again"] = (build_shown(page), page.js(loaded), worker(page)["controlled"])
+
+    def test_safe_on_any_host(self):
+        s, builds = self.seen, self.builds
+        with self.subTest(case="two copies, one origin"):
+            self.assertEqual(s["two b"]["caches"], sorted([builds["/a/"], builds["/b/"]]))
+            for folder, mark in (("a", None), ("b", "build B")):
+                shown, state = s[f"two {folder} offline"]
+                self.assertEqual(shown, mark, folder)
+                self.assertTrue(state["controlled"], folder)
+                self.assertEqual(state["caches"], sorted([builds["/a/"], builds["/b/"]]), folder)
+        with self.subTest(case="cache cleared"):
+            self.assertEqual(s["cleared online"]["caches"], [builds["first"]])
+            self.assertEqual(s["cleared online errors"], [])
+            text, spinning = s["cleared offline"]
+            self.assertFalse(spinning, text)
+            self.assertIn("Нет связи с сетью", text)
+        with self.subTest(case="a file altered by the host"):
+            self.assertEqual(s["altered"]["caches"], [])
+            said = [text for _, text in s["altered said"] if "not kept" in text]
+            self.assertTrue(any(s["altered file"] in text for text in said), said)
+            k = layout()
+            before, answered, drawing = s["altered pictures"]
+            self.assertTrue(pictures.crop(answered, k.QUESTION_LINE) != pictures.crop(before, k.QUESTION_LINE))
+        with self.subTest(case="first visit after a new build"):
+            shown, loaded, controlled = s["again"]
+            self.assertEqual(shown, "build B")
+            self.assertFalse(controlled)
+            old = build_of_marked(self.builds["first"])
+            self.assertFalse([name for name in loaded if old in name], loaded)
+            new = build_of_marked(self.builds["second"])
+            self.assertTrue({f"kavlin-{new}.js", f"kavlin-{new}.wasm", f"qtloader-{new}.js"} <= set(loaded), loaded)
+
+    def test_a_crash_is_said_in_place_of_the_window(self):
+        (text, spinning), canvas = self.seen["crash"]
+        self.assertFalse(spinning, text)
+        self.assertEqual(canvas, "hidden")
+        self.assertEqual(text, "Kavlin прервал работу из-за ошибки. Обновите страницу, чтобы начать заново.")
+
     def test_installable(self):
         self.assertEqual(self.seen["installability"], [])
         self.assertFalse(self.seen["manifest errors"])
@@ -381,7 +570,7 @@ class KavlinOffline(unittest.TestCase):
         self.assertEqual(self.seen["offline progress"][0], 100)
 
     def test_a_program_that_cannot_come_is_said_so(self):
-        for case, words in (("refused", ("kavlin.wasm", "404")), ("offline at first", ("Нет связи с сетью",))):
+        for case, words in (("refused", (self.program[1], "404")), ("offline at first", ("Нет связи с сетью",))):
             with self.subTest(case=case):
                 text, spinning = self.seen[case]
                 self.assertFalse(spinning, f"the spinner still turns: {text!r}")
