@@ -3,6 +3,7 @@
 #include "ReaderMirror.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QtGui/private/qguiapplication_p.h>
 #include <emscripten/bind.h>
@@ -69,8 +70,26 @@ template <void (TReaderMirror::*Call)(QAccessible::Id)> void ToMirror(QAccessibl
     }
 }
 
+// The window to show to the page's readers, until the page shows it.
+QPointer<QWidget> ToShow;
+
+// Once the page shows the window: the window's first frame waits for none
+// of the readers' work.
+void StartMirror()
+{
+    QWidget *window = ToShow;
+    ToShow = nullptr;
+    if (!window)
+        return;
+    // Qt's platform here has no bridge to the browser's readers, so nothing
+    // ever turns its readers' events on: on, for the mirror.
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    QObject::connect(new TReaderMirror(window), &TReaderMirror::Updated, &ShowView);
+}
+
 EMSCRIPTEN_BINDINGS(kavlin_mirror)
 {
+    emscripten::function("kavlinMirrorStart", &StartMirror);
     emscripten::function("kavlinMirrorPress", &ToMirror<&TReaderMirror::Press>);
     emscripten::function("kavlinMirrorFocus", &ToMirror<&TReaderMirror::Focus>);
 }
@@ -79,8 +98,5 @@ EMSCRIPTEN_BINDINGS(kavlin_mirror)
 
 void ShowToPage(QWidget *window)
 {
-    // Qt's platform here has no bridge to the browser's readers, so nothing
-    // ever turns its readers' events on: on, for the mirror.
-    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
-    QObject::connect(new TReaderMirror(window), &TReaderMirror::Updated, &ShowView);
+    ToShow = window;
 }

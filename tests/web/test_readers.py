@@ -364,6 +364,7 @@ class KavlinForReaders(unittest.TestCase):
             d = b.driver
             d.execute_cdp_cmd("Accessibility.enable", {})
             page.js(SAID)
+            page.wait_for("document.querySelectorAll('#mirror [data-id]').length > 10")
             s["tree"] = ax_nodes(d)
             s["places"] = cls.places(page, d)
             web, before, linux_before = SimpleNamespace(shot=page.screenshot), None, None
