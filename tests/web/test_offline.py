@@ -553,15 +553,17 @@ class KavlinOffline(unittest.TestCase):
     def test_the_download_shows_its_progress(self):
         seen = self.seen["slow"]
         self.assertTrue(seen and seen[-1][2], f"the window never showed: {seen[-3:]}")
-        bar = [value for value, _, shown in seen if not shown]
+        # The last state polled before the window shows may be any per cent:
+        # the full bar can last a few milliseconds. The first one with the
+        # window shown still holds the bar and the text as they were left.
+        bar = [value for value, _, _ in seen]
         self.assertEqual(bar[0], 0, seen[:3])
         self.assertEqual(bar, sorted(bar), "the bar went back")
         self.assertGreaterEqual(len({v for v in bar if 0 < v < 100}), 5, f"the bar jumped: {bar}")
-        self.assertEqual(bar[-1], 100)
+        self.assertEqual(seen[-1][:2], [100, "Kavlin запускается…"], "the bar was not full once the window showed")
         texts = [text for value, text, _ in seen if 0 < value < 100]
         self.assertTrue(texts and all(text == f"Kavlin загружается: {value}\u00a0%"
                                       for (value, text, _) in seen if 0 < value < 100), texts[:3])
-        self.assertEqual(seen[-2][1], "Kavlin запускается…")
         # A reader meets a progress bar, named, with its value midway.
         (role, name, value), = self.seen["reader"]
         self.assertEqual(name, "Загрузка Kavlin")
