@@ -95,8 +95,12 @@ void TForm1::CreateReaderView()
 void TForm1::CreateScroller()
 {
     // Scroll bars appear once the window is smaller than its contents; a
-    // larger window leaves the extra space empty.
+    // larger window leaves the extra space empty. Sized before it takes its
+    // contents: a smaller scroller shows scroll bars, and hides them only
+    // after the window's first frame.
+    resize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     Scroller = new QScrollArea(this);
+    Scroller->resize(size());
     Scroller->setFrameShape(QFrame::NoFrame);
     Scroller->setFocusPolicy(Qt::NoFocus);
     Scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -107,7 +111,6 @@ void TForm1::CreateScroller()
     Client->setBackgroundRole(QPalette::Button);
     Client->setAutoFillBackground(true);
     Scroller->setWidget(Client);
-    resize(FormLayout::ClientWidth, FormLayout::ClientHeight);
 }
 
 void TForm1::CreateRows()
