@@ -108,7 +108,8 @@ private:
 
     // The controls, section by section, in the order they are stacked.
     void CreateControls();
-    void CreateScroller();
+    // The window's contents, in a scroller but on the web.
+    void CreateClient();
     void CreateRows();
     void CreatePrecision();
     void CreateInterval();
@@ -135,7 +136,7 @@ private:
     void StopAnimation();
     TPainterInputs PainterInputs() const;
 
-    QScrollArea *Scroller = nullptr;
+    QScrollArea *Scroller = nullptr; // none on the web
     QWidget *Client = nullptr;
     bool Built = false; // every control made
 
