@@ -247,6 +247,14 @@ void TestForm::geometry()
 
 void TestForm::scrollBarsOnlyWhenSmaller()
 {
+    // Not even in the first frame: a window just shown, before any event
+    // reaches it, has none to hide.
+    TForm1 fresh;
+    fresh.show();
+    QScrollArea *first = FormProbe(fresh).Scroller();
+    QVERIFY(!first->horizontalScrollBar()->isVisible());
+    QVERIFY(!first->verticalScrollBar()->isVisible());
+
     QScrollArea *scroller = FormProbe(*form).Scroller();
     QVERIFY(!scroller->horizontalScrollBar()->isVisible());
     QVERIFY(!scroller->verticalScrollBar()->isVisible());

@@ -72,6 +72,17 @@ int LatinKeyAt(quint32 keyCode)
     return 0;
 }
 
+// The window's contents, at their size, on the window's face colour.
+QWidget *ClientArea(QWidget *parent)
+{
+    auto *client = new QWidget(parent);
+    client->setObjectName(QLatin1String(FormLayout::Client.Name));
+    client->setFixedSize(FormLayout::Client.Width, FormLayout::Client.Height);
+    client->setBackgroundRole(QPalette::Button);
+    client->setAutoFillBackground(true);
+    return client;
+}
+
 QFrame *LoweredPanel(QWidget *parent, const FormLayout::TPlace &place)
 {
     auto *p = Place<QFrame>(parent, place);
@@ -103,7 +114,7 @@ void TForm1::CreateControls()
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
-    CreateScroller();
+    CreateClient();
     CreateRows();
     CreatePrecision();
     CreateInterval();
@@ -126,8 +137,11 @@ void TForm1::CreateControls()
 // formula and the question panel mark their own.
 void TForm1::CreateReaderView()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Scroller, Scroller->viewport(), Client, UtilLeft, UtilRight,
-                                                       UpDownAfrom, UpDownAto})
+    if (Scroller) {
+        PassThroughForReaders(Scroller);
+        PassThroughForReaders(Scroller->viewport());
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{Client, UtilLeft, UtilRight, UpDownAfrom, UpDownAto})
         PassThroughForReaders(w);
     for (QWidget *w :
          std::initializer_list<QWidget *>{LabelA, Label_Afrom, Label_Ato, Label_Afrom2, Label_Ato2, ImageLamp})
@@ -136,22 +150,27 @@ void TForm1::CreateReaderView()
     ShowAsGraphicToReaders(UtilRightImage1);
 }
 
-void TForm1::CreateScroller()
+void TForm1::CreateClient()
 {
+    resize(FormLayout::ClientWidth, FormLayout::ClientHeight);
+#ifdef Q_OS_WASM
+    // The page scales the window down to fit its viewport: the window is
+    // never smaller than its contents there, and needs no scroller.
+    Client = ClientArea(this);
+#else
     // Scroll bars appear once the window is smaller than its contents; a
-    // larger window leaves the extra space empty.
+    // larger window leaves the extra space empty. Sized before it takes its
+    // contents: a smaller scroller shows scroll bars, and hides them only
+    // after the window's first frame.
     Scroller = new QScrollArea(this);
+    Scroller->resize(size());
     Scroller->setFrameShape(QFrame::NoFrame);
     Scroller->setFocusPolicy(Qt::NoFocus);
     Scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Scroller->viewport()->setBackgroundRole(QPalette::Button);
-    Client = new QWidget;
-    Client->setObjectName(QLatin1String(FormLayout::Client.Name));
-    Client->setFixedSize(FormLayout::Client.Width, FormLayout::Client.Height);
-    Client->setBackgroundRole(QPalette::Button);
-    Client->setAutoFillBackground(true);
+    Client = ClientArea(nullptr);
     Scroller->setWidget(Client);
-    resize(FormLayout::ClientWidth, FormLayout::ClientHeight);
+#endif
 }
 
 void TForm1::CreateRows()
@@ -347,7 +366,8 @@ void TForm1::FormDestroy()
 
 void TForm1::resizeEvent(QResizeEvent *)
 {
-    Scroller->setGeometry(rect());
+    if (Scroller)
+        Scroller->setGeometry(rect());
 }
 
 void TForm1::RebuildArea()

@@ -113,7 +113,8 @@ private:
 
     // The controls, section by section, in the order they are stacked.
     void CreateControls();
-    void CreateScroller();
+    // The window's contents, in a scroller but on the web.
+    void CreateClient();
     void CreateRows();
     void CreatePrecision();
     void CreateInterval();
@@ -143,7 +144,7 @@ private:
     void ShowDrawing(bool drawing);
     TPainterInputs PainterInputs() const;
 
-    QScrollArea *Scroller = nullptr;
+    QScrollArea *Scroller = nullptr; // none on the web
     QWidget *Client = nullptr;
     bool Built = false; // every control made
     QTimer *GroundsDue = nullptr; // KeepLightGrounds once the events at hand are handled

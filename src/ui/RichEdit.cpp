@@ -37,6 +37,9 @@ RichEdit::RichEdit(QWidget *parent)
 
 void RichEdit::SetText(const QString &text)
 {
+    // Nothing is laid out while the text and its emphasis go in: FitLines
+    // lays the composition out once, complete.
+    FComposition.setLayoutEnabled(false);
     QString plain = text;
     plain.replace(u'\r', u'\n');
     FComposition.setPlainText(plain);
@@ -93,14 +96,15 @@ void RichEdit::SetSelStyle(int styles)
 
 void RichEdit::FitLines()
 {
-    // The composition has the box's font and width (told only when they
-    // differ: each lays the whole text out again).
+    // The composition laid out on the box's font and width (told only when
+    // they differ: each lays the whole text out again, once laid out).
     QTextDocument *doc = &FComposition;
     if (doc->defaultFont() != font())
         doc->setDefaultFont(font());
     const int width = contentsRect().width();
     if (doc->textWidth() != width)
         doc->setTextWidth(width);
+    doc->setLayoutEnabled(true);
     const auto naturalWidth = [doc](const QTextBlock &b) {
         doc->documentLayout()->blockBoundingRect(b); // lays the block out
         const QTextLayout *layout = b.layout();
