@@ -81,22 +81,16 @@ TMirrorNode NodeOf(QAccessibleInterface *iface, QAccessible::Id parent, const QP
 bool Collect(QAccessibleInterface *parent, QAccessible::Id parentId, const QPoint &origin,
              std::vector<TMirrorNode> &nodes)
 {
+    // The window's interfaces give their children in reading order.
     bool whole = true;
-    std::vector<std::pair<QAccessibleInterface *, QRect>> children;
     for (int i = 0; i < parent->childCount(); ++i) {
         QAccessibleInterface *child = parent->child(i);
-        if (child && !child->isValid())
+        if (child && !child->isValid()) {
             whole = false;
-        else if (child && !child->state().invisible && !ArrowOfSpinButton(child))
-            children.emplace_back(child, child->rect());
-    }
-    // Reading order: the window's controls lie in rows that start level.
-    std::stable_sort(children.begin(), children.end(), [](const auto &a, const auto &b) {
-        return std::pair(a.second.top(), a.second.left()) < std::pair(b.second.top(), b.second.left());
-    });
-    for (const auto &[child, rect] : children) {
-        nodes.push_back(NodeOf(child, parentId, origin));
-        whole = Collect(child, nodes.back().Id, origin, nodes) && whole;
+        } else if (child && !child->state().invisible && !ArrowOfSpinButton(child)) {
+            nodes.push_back(NodeOf(child, parentId, origin));
+            whole = Collect(child, nodes.back().Id, origin, nodes) && whole;
+        }
     }
     return whole;
 }

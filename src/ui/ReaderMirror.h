@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QObject>
-#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <vector>
