@@ -6,6 +6,7 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -85,6 +86,13 @@ class Program(subprocess.Popen):
         self._output_file.flush()
         self._output_file.seek(0)
         return self._output_file.read().decode(errors="replace")
+
+    def report(self, what=None, last=None):
+        """Writes to stderr what the program has written so far (its last
+        characters only, with last), under a heading naming what it ran for:
+        a failing test's evidence."""
+        heading = f"--- program output ({what}) ---" if what else "--- program output ---"
+        sys.stderr.write(heading + "\n" + self.output()[-(last or 0):])
 
     def wait_exit(self, timeout):
         """Wait up to timeout seconds for the program to end and return its

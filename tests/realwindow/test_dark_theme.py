@@ -17,7 +17,6 @@ other question, so that both boxes hold numbers.
 """
 
 import os
-import sys
 import tempfile
 import unittest
 
@@ -72,10 +71,8 @@ class DarkTheme(unittest.TestCase):
             self.assertEqual(proc.wait_exit(30), 0)
             return img
         except BaseException:
-            sys.stderr.write("--- program output ---\n" + proc.output())
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(10)
+            proc.report()
+            proc.stop()
             raise
 
     def test_question_keeps_its_light_ground(self):

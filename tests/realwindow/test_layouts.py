@@ -16,7 +16,6 @@ bound.
 """
 
 import subprocess
-import sys
 
 from kavlintest import kavlin, poll, runner
 from kavlintest.display import require
@@ -74,7 +73,7 @@ class Layouts(ReaderTest):
             win.close()
             self.assertEqual(proc.wait_exit(30 * self.slow), 0)
         except BaseException:
-            sys.stderr.write(f"--- program output ({layout}) ---\n" + proc.output())
+            proc.report(layout)
             raise
         finally:
             proc.stop()

@@ -25,7 +25,6 @@ And, in ru_RU.UTF-8, the window idle while its lamp blinks raises no event
 at all (the lamp's frames showed and hid 6.4 times a second).
 """
 
-import sys
 import time
 
 from kavlintest import kavlin, pictures, runner
@@ -152,10 +151,8 @@ class ReaderEvents(ReaderTest):
             win.close()
             self.assertEqual(proc.wait_exit(30 * self.slow), 0)
         except BaseException:
-            sys.stderr.write(f"--- program output ({locale}) ---\n" + proc.output())
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(10)
+            proc.report(locale)
+            proc.stop()
             raise
 
     def context_menus(self, win, locale):
@@ -197,10 +194,8 @@ class ReaderEvents(ReaderTest):
             win.close()
             self.assertEqual(proc.wait_exit(30 * self.slow), 0)
         except BaseException:
-            sys.stderr.write("--- program output ---\n" + proc.output())
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(10)
+            proc.report()
+            proc.stop()
             raise
 
     def test_ru_RU(self):

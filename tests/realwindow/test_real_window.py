@@ -9,7 +9,6 @@ code 0.  And a click on the description's heading before an answer leaves
 the next question looking as it does without that click.
 """
 
-import sys
 import unittest
 
 from kavlintest import ToolError, kavlin, pictures, runner
@@ -60,8 +59,7 @@ class Run:
             try:
                 self.observe(d, proc)
             except BaseException:
-                sys.stderr.write(f"--- program output ({locale}) ---\n"
-                                 + proc.output())
+                proc.report(locale)
                 raise
 
     def observe(self, display, proc):
@@ -168,7 +166,7 @@ def question_panel_after(binary, clicks):
                 pictures.wait_stable(win, ignore=[LAMP])
             img = pictures.wait_stable(win, ignore=[LAMP])
         except BaseException:
-            sys.stderr.write("--- program output ---\n" + proc.output())
+            proc.report()
             raise
         win.close()
         proc.wait_exit(10)

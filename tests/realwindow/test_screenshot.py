@@ -59,7 +59,7 @@ class StartupScreenshotTest(unittest.TestCase):
                 # The lamp blinks by itself; everything else must settle.
                 cls.img = pictures.wait_stable(win, ignore=[LAMP])
             except BaseException:
-                sys.stderr.write("--- program output ---\n" + proc.output())
+                proc.report()
                 raise
             win.close()
             proc.wait_exit(10)

@@ -27,7 +27,6 @@ with a dark midlight and back: each time the same.
 
 import collections
 import os
-import sys
 import tempfile
 
 from kavlintest import kavlin, pictures, poll, runner
@@ -195,7 +194,7 @@ class Themes(ReaderTest):
                 self.assertEqual(proc.wait_exit(30 * self.slow), 0)
                 return shots
             except BaseException:
-                sys.stderr.write(f"--- program output ({path.name}) ---\n" + proc.output()[-3000:])
+                proc.report(path.name, last=3000)
                 raise
             finally:
                 proc.stop()
