@@ -1,13 +1,15 @@
-// The pictures of a build without QtSvg (PNGs at densities 1 to 3) against
-// the SVGs they are rendered from, and the committed Windows icon against
-// kavlin.svg.
+// The pictures of a build without QtSvg (stored pixels at densities 1 to 3)
+// against the SVGs they are rendered from, and the committed Windows icon
+// against kavlin.svg.
 #include "Pictures.h"
+#include "StoredPicture.h"
 #include "SvgPictures.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QResource>
 #include <QPixmap>
 #include <QSet>
 #include <QtEndian>
@@ -54,8 +56,8 @@ class TestPictures : public QObject
 {
     Q_OBJECT
 private slots:
-    void pngPictureMatchesSvgAtEachDensity_data();
-    void pngPictureMatchesSvgAtEachDensity();
+    void storedPictureMatchesSvgAtEachDensity_data();
+    void storedPictureMatchesSvgAtEachDensity();
     void pictureDrawsAsQtsOwnIcon_data();
     void pictureDrawsAsQtsOwnIcon();
     void sizeWithoutDecoding();
@@ -63,7 +65,7 @@ private slots:
     void committedIconIsCurrent();
 };
 
-void TestPictures::pngPictureMatchesSvgAtEachDensity_data()
+void TestPictures::storedPictureMatchesSvgAtEachDensity_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("natural");
@@ -77,8 +79,9 @@ void TestPictures::pngPictureMatchesSvgAtEachDensity_data()
 }
 
 // What the program shows on a screen of each density is the picture rendered
-// at that density, not a smaller one scaled up.
-void TestPictures::pngPictureMatchesSvgAtEachDensity()
+// at that density, not a smaller one scaled up, pixel for pixel as QtSvg's
+// own icon draws it.
+void TestPictures::storedPictureMatchesSvgAtEachDensity()
 {
     QFETCH(QString, name);
     QFETCH(QSize, natural);
@@ -92,8 +95,7 @@ void TestPictures::pngPictureMatchesSvgAtEachDensity()
 
     const QImage reference = QIcon(SvgFile(name)).pixmap(natural, density).toImage();
     QCOMPARE(reference.size(), natural * density);
-    // The PNG keeps straight alpha: one step of rounding on the way back.
-    QCOMPARE_LE(MaxChannelDifference(shown.toImage(), reference), 1);
+    QCOMPARE(MaxChannelDifference(shown.toImage(), reference), 0);
 }
 
 void TestPictures::pictureDrawsAsQtsOwnIcon_data()
@@ -116,8 +118,8 @@ void TestPictures::pictureDrawsAsQtsOwnIcon_data()
         }
 }
 
-// The picture as Qt's own icon of the three PNGs draws it: the same pixels
-// at every scale and in every mode, asked for directly and painted.
+// The picture as Qt's own icon of the three densities draws it: the same
+// pixels at every scale and in every mode, asked for directly and painted.
 void TestPictures::pictureDrawsAsQtsOwnIcon()
 {
     QFETCH(QString, name);
@@ -125,8 +127,11 @@ void TestPictures::pictureDrawsAsQtsOwnIcon()
     QFETCH(QList<qreal>, scales);
 
     QIcon qts;
-    for (const QString &density : {QString(), QStringLiteral("@2x"), QStringLiteral("@3x")})
-        qts.addFile(QStringLiteral(":/%1%2.png").arg(name, density));
+    for (int density : {1, 2, 3}) {
+        QImage image = StoredPicture::Image(QResource(QStringLiteral(":/%1%2.argb").arg(name, DensitySuffix(density))).uncompressedData());
+        image.setDevicePixelRatio(density);
+        qts.addPixmap(QPixmap::fromImage(image));
+    }
     const QIcon ours = Picture(name);
     QCOMPARE(ours.actualSize(natural / 2), qts.actualSize(natural / 2));
 
@@ -150,15 +155,18 @@ void TestPictures::pictureDrawsAsQtsOwnIcon()
     QCOMPARE(ours.availableSizes(), qts.availableSizes());
 }
 
-// The size of a picture comes from its file's header: a screen that never
-// draws it decodes none of its pixels. Told of a PNG whose pixels cannot be
-// decoded at all, the sizes are still the header's.
+// The size of a picture comes from its header: a screen that never draws it
+// copies none of its pixels. Told of a stored picture whose pixels are not
+// all there, the sizes are still the header's, and nothing is read past its
+// end: it draws as nothing.
 void TestPictures::sizeWithoutDecoding()
 {
     const QIcon cut = Picture(QStringLiteral("header-only"));
     QVERIFY(!cut.isNull());
-    QVERIFY(QPixmap(QStringLiteral(":/header-only.png")).isNull());
-    QCOMPARE(QImageReader(QStringLiteral(":/header-only.png")).size(), QSize(48, 48));
+    const QByteArray stored = QResource(QStringLiteral(":/header-only.argb")).uncompressedData();
+    QCOMPARE(StoredPicture::Size(stored), QSize(48, 48));
+    QVERIFY(StoredPicture::Image(stored).isNull());
+    QVERIFY(cut.pixmap(QSize(48, 48)).isNull());
     QCOMPARE(cut.actualSize(QSize(48, 48)), QSize(48, 48));
     QCOMPARE(cut.actualSize(QSize(24, 32)), QSize(24, 24));
     QCOMPARE(cut.availableSizes(), QList<QSize>{QSize(48, 48)});

@@ -1,5 +1,5 @@
 // Turns the program's SVG pictures into the bitmaps that a build without
-// QtSvg embeds: PNGs at densities 1 to 3, and the Windows icon file.
+// QtSvg embeds: pixels at densities 1 to 3, and the Windows icon file.
 #pragma once
 
 #include <QByteArray>
@@ -12,7 +12,7 @@
 // rendered as QIcon's SVG engine does.
 QImage RenderSvg(const QString &svgFile, QSize size);
 
-// The densities the PNG set covers, and the file name suffix of each.
+// The densities a picture is stored at, and the file name suffix of each.
 inline constexpr int PictureDensities[] = {1, 2, 3};
 QString DensitySuffix(int density);
 

@@ -1,8 +1,10 @@
 // Renders the SVG pictures for a build without QtSvg.
-//   kavlin_pictures png PICTURE.svg OUTDIR   PICTURE.png, PICTURE@2x.png, PICTURE@3x.png
+//   kavlin_pictures argb PICTURE.svg OUTDIR  PICTURE.argb, PICTURE@2x.argb, PICTURE@3x.argb
+//                                            (StoredPicture.h)
 //   kavlin_pictures ico PICTURE.svg OUT.ico  the twelve-image Windows icon
 //   kavlin_pictures icon PICTURE.svg EDGE OUT.png  a square of EDGE pixels
 //                                            (the web page's icons)
+#include "StoredPicture.h"
 #include "SvgPictures.h"
 
 #include <QDir>
@@ -17,8 +19,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int edge = args.size() == 5 && args[1] == u"icon" ? args[3].toInt() : 0;
-    if (!(args.size() == 4 && (args[1] == u"png" || args[1] == u"ico")) && edge <= 0) {
-        std::fprintf(stderr, "usage: kavlin_pictures png|ico PICTURE.svg OUT | icon PICTURE.svg EDGE OUT.png\n");
+    if (!(args.size() == 4 && (args[1] == u"argb" || args[1] == u"ico")) && edge <= 0) {
+        std::fprintf(stderr, "usage: kavlin_pictures argb|ico PICTURE.svg OUT | icon PICTURE.svg EDGE OUT.png\n");
         return 2;
     }
     const QString svg = args[2];
@@ -46,8 +48,10 @@ int main(int argc, char *argv[])
     const QString base = QFileInfo(svg).completeBaseName();
     QDir().mkpath(args[3]);
     for (int density : PictureDensities) {
-        const QString out = QDir(args[3]).filePath(base + DensitySuffix(density) + QStringLiteral(".png"));
-        if (!RenderSvg(svg, natural * density).save(out, "PNG")) {
+        const QString out = QDir(args[3]).filePath(base + DensitySuffix(density) + QStringLiteral(".argb"));
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(StoredPicture::Store(RenderSvg(svg, natural * density))) < 0
+            || !file.commit()) {
             std::fprintf(stderr, "kavlin_pictures: cannot write %s\n", qPrintable(out));
             return 1;
         }

@@ -1,12 +1,14 @@
 #include "Pictures.h"
 
 #if !KAVLIN_SVG_PICTURES
+#include "StoredPicture.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIconEngine>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QResource>
 #include <QStyle>
 #include <QStyleOption>
 #include <array>
@@ -15,12 +17,12 @@
 namespace {
 
 // Without QtSvg the build embeds each picture rendered from its SVG at
-// densities 1, 2 and 3. Qt's own icon engine would decode all three PNGs as
-// soon as the icon is made; this one reads the sizes from the files' headers
-// and decodes a density when a screen first draws it, and otherwise draws
-// exactly as Qt's does: the density nearest the screen's (the lower of two
-// as near), shrunk to fit a smaller size, and disabled or active as the
-// style makes it.
+// densities 1, 2 and 3, stored as pixels (StoredPicture.h): no image
+// decoder runs before the window's first frame. This engine reads the sizes
+// from the headers and takes a density's pixels when a screen first draws
+// it, and otherwise draws exactly as Qt's own icon of the three would: the
+// density nearest the screen's (the lower of two as near), shrunk to fit a
+// smaller size, and disabled or active as the style makes it.
 class TPictureEngine final : public QIconEngine
 {
 public:
@@ -88,7 +90,7 @@ public:
 private:
     QString File(int k) const
     {
-        return k == 0 ? QStringLiteral(":/%1.png").arg(FName) : QStringLiteral(":/%1@%2x.png").arg(FName).arg(k + 1);
+        return k == 0 ? QStringLiteral(":/%1.argb").arg(FName) : QStringLiteral(":/%1@%2x.argb").arg(FName).arg(k + 1);
     }
 
     // The index of the density nearest scale; of two as near, the lower.
@@ -101,23 +103,24 @@ private:
         return best;
     }
 
-    // The picture at density k + 1, decoded on first use; the file's name
-    // gives it its device pixel ratio.
+    // The picture at density k + 1, made on first use.
     const QPixmap &Density(int k)
     {
         if (!FLoaded[k]) {
-            FDensities[k] = QPixmap(File(k));
+            QImage image = StoredPicture::Image(QResource(File(k)).uncompressedData());
+            image.setDevicePixelRatio(k + 1);
+            FDensities[k] = QPixmap::fromImage(image);
             FLoaded[k] = true;
         }
         return FDensities[k];
     }
 
-    // The pixel size of density k + 1, read from its file's header on first
-    // use; invalid where there is no such file.
+    // The pixel size of density k + 1, read from its header on first use;
+    // invalid where there is no such file.
     const QSize &SizeOf(int k)
     {
         if (!FSized[k]) {
-            FSizes[k] = QImageReader(File(k)).size();
+            FSizes[k] = StoredPicture::Size(QResource(File(k)).uncompressedData());
             FSized[k] = true;
         }
         return FSizes[k];
