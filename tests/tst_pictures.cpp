@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QResource>
 #include <QPixmap>
+#include <QResource>
 #include <QSet>
 #include <QtEndian>
 #include <QtTest>
@@ -128,7 +128,8 @@ void TestPictures::pictureDrawsAsQtsOwnIcon()
 
     QIcon qts;
     for (int density : {1, 2, 3}) {
-        QImage image = StoredPicture::Image(QResource(QStringLiteral(":/%1%2.argb").arg(name, DensitySuffix(density))).uncompressedData());
+        QImage image = StoredPicture::Image(
+            QResource(QStringLiteral(":/%1%2.argb").arg(name, DensitySuffix(density))).uncompressedData());
         image.setDevicePixelRatio(density);
         qts.addPixmap(QPixmap::fromImage(image));
     }
