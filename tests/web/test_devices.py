@@ -333,8 +333,10 @@ class KavlinOnDevices(unittest.TestCase):
         time: its place, its picture once settled, and whether an arrow
         still moves the bound and back."""
         emulate(browser.driver, viewport, ratio)
+        # Laid out for the new viewport: until the page has placed the window
+        # again, the last layout may overflow it, with a scroll bar.
         p = poll(ui.place, lambda p: abs(p["pixels"][0] - p["rect"][2] * ratio) <= 1
-                 and math.isclose(p["ratio"], ratio, rel_tol=1e-6), timeout)
+                 and math.isclose(p["ratio"], ratio, rel_tol=1e-6) and p["viewport"] == list(viewport), timeout)
         c = {"place": p, "scale": ui.scale}
         c["start"] = settle(ui, c["scale"])
         c.update(walk(ui, c["scale"], ARROWS, c["start"]))
