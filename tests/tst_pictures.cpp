@@ -129,7 +129,7 @@ void TestPictures::pictureDrawsAsQtsOwnIcon()
     QIcon qts;
     for (int density : {1, 2, 3}) {
         QImage image = StoredPicture::Image(
-            QResource(QStringLiteral(":/%1%2.argb").arg(name, DensitySuffix(density))).uncompressedData());
+            QResource(QStringLiteral(":/") + StoredPicture::FileName(name, density)).uncompressedData());
         image.setDevicePixelRatio(density);
         qts.addPixmap(QPixmap::fromImage(image));
     }

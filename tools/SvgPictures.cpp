@@ -18,11 +18,6 @@ QImage RenderSvg(const QString &svgFile, QSize size)
     return image;
 }
 
-QString DensitySuffix(int density)
-{
-    return density == 1 ? QString() : QStringLiteral("@%1x").arg(density);
-}
-
 QList<IconImage> IconImages()
 {
     QList<IconImage> images;

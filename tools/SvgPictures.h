@@ -12,9 +12,8 @@
 // rendered as QIcon's SVG engine does.
 QImage RenderSvg(const QString &svgFile, QSize size);
 
-// The densities a picture is stored at, and the file name suffix of each.
+// The densities a picture is stored at.
 inline constexpr int PictureDensities[] = {1, 2, 3};
-QString DensitySuffix(int density);
 
 // One image of an icon file: its edge in pixels and its bits per pixel
 // (4: 16 colours, 8: 256 colours, 32: colour with alpha).

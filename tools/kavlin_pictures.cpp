@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     const QString base = QFileInfo(svg).completeBaseName();
     QDir().mkpath(args[3]);
     for (int density : PictureDensities) {
-        const QString out = QDir(args[3]).filePath(base + DensitySuffix(density) + QStringLiteral(".argb"));
+        const QString out = QDir(args[3]).filePath(StoredPicture::FileName(base, density));
         QSaveFile file(out);
         if (!file.open(QIODevice::WriteOnly) || file.write(StoredPicture::Store(RenderSvg(svg, natural * density))) < 0
             || !file.commit()) {

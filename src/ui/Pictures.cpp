@@ -88,10 +88,7 @@ public:
     }
 
 private:
-    QString File(int k) const
-    {
-        return k == 0 ? QStringLiteral(":/%1.argb").arg(FName) : QStringLiteral(":/%1@%2x.argb").arg(FName).arg(k + 1);
-    }
+    QString File(int k) const { return QStringLiteral(":/") + StoredPicture::FileName(FName, k + 1); }
 
     // The index of the density nearest scale; of two as near, the lower.
     int Nearest(qreal scale) const

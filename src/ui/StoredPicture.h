@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 #include <QtEndian>
 
 namespace StoredPicture {
@@ -15,6 +16,12 @@ namespace StoredPicture {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "stored pictures hold little-endian pixels");
 
 inline constexpr qsizetype HeaderSize = 8;
+
+// The file of picture name at a density (1, 2 or 3): lamp1.argb, lamp1@2x.argb.
+inline QString FileName(const QString &name, int density)
+{
+    return density == 1 ? name + QStringLiteral(".argb") : QStringLiteral("%1@%2x.argb").arg(name).arg(density);
+}
 
 // The size the header names; invalid where there is no header.
 inline QSize Size(const QByteArray &stored)
