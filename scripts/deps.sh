@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Kavlin need on Debian 12, only
-# when it is missing, and generates the two locales the tests use.
+# Installs what building, running and testing Kavlin need on Debian 12 or
+# 13, only when it is missing, and generates the two locales the tests use.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,11 @@ packages=(
     desktop-file-utils strace
     dpkg-dev file appstream clang-format
 )
+# QtSvg's icon engine, which draws the pictures, has a package of its own
+# from Debian 13 on; Debian 12 has it in libqt6svg6.
+if [[ $(. /etc/os-release && echo "$VERSION_CODENAME") != bookworm ]]; then
+    packages+=(qt6-svg-plugins)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
