@@ -348,8 +348,8 @@ void TestPainter::closeWhileStepWaits()
     start();
     TPainterThread *painter = FormProbe(*form).Painter();
     std::atomic<int> finished = 0;
-    connect(
-        painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+    const auto count = [&finished] { ++finished; };
+    connect(painter, &QThread::finished, painter, count, Qt::DirectConnection);
     QVERIFY(waitForPendingStep(painter));
     form.reset(); // joins the painter; the waiting step is dropped
     QCOMPARE(finished.load(), 1);
@@ -378,8 +378,8 @@ void TestPainter::close()
         TPainterThread *painter = FormProbe(*form).Painter();
         connect(painter, &QObject::destroyed, [&destroyed] { ++destroyed; });
 #if KAVLIN_PAINTER_THREAD
-        connect(
-            painter, &QThread::finished, painter, [&finished] { ++finished; }, Qt::DirectConnection);
+        const auto count = [&finished] { ++finished; };
+        connect(painter, &QThread::finished, painter, count, Qt::DirectConnection);
 #endif
         if (state == QLatin1String("paused"))
             stopAndSettle();
