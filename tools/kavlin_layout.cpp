@@ -1,8 +1,11 @@
 // Writes the window's layout table as JSON, for the tests in Python:
 //   kavlin_layout OUTPUT.json
 // Each control has its parent, its rectangle in the parent and its rectangle
-// in the window's client area, all as [x, y, width, height].
+// in the window's client area, all as [x, y, width, height]; qt_version is
+// the Qt the program is built with.
 #include "FormLayout.h"
+
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstring>
@@ -30,8 +33,9 @@ int main(int argc, char *argv[])
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out, "{\n  \"title\": \"%s\",\n  \"client_size\": [%d, %d],\n  \"controls\": {", FormLayout::Title,
-                 FormLayout::ClientWidth, FormLayout::ClientHeight);
+    std::fprintf(out,
+                 "{\n  \"title\": \"%s\",\n  \"qt_version\": \"%s\",\n  \"client_size\": [%d, %d],\n  \"controls\": {",
+                 FormLayout::Title, QT_VERSION_STR, FormLayout::ClientWidth, FormLayout::ClientHeight);
     const char *separator = "\n";
     for (const FormLayout::TPlace &p : FormLayout::Places) {
         int x = p.Left, y = p.Top;

@@ -278,8 +278,8 @@ void TForm1::KeepLightGrounds()
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // A desktop's theme may hand each control the new palette itself, one
-    // after another, after the window's own (qt6ct does): once it is done,
-    // the grounds are decided again.
+    // after another, after the window's own (qt6ct 0.7 does): once it is
+    // done, the grounds are decided again.
     if (event->type() == QEvent::PaletteChange)
         GroundsDue->start();
     return QWidget::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 import ctypes
 import ctypes.util
+import struct
 
 from kavlintest import ToolError
 
@@ -51,6 +52,10 @@ def _load():
                                    ctypes.POINTER(ul), ctypes.POINTER(ul),
                                    ctypes.POINTER(p)]),
         "XFree": (i, [p]),
+        "XCreateSimpleWindow": (ul, [p, ul, i, i, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ul, ul]),
+        "XSetSelectionOwner": (i, [p, ul, ul, ul]),
+        "XGetSelectionOwner": (ul, [p, ul]),
+        "XChangeProperty": (i, [p, ul, ul, ul, i, i, ctypes.c_char_p, i]),
     }
     for name, (restype, argtypes) in sig.items():
         fn = getattr(lib, name)
@@ -126,3 +131,40 @@ class Connection:
         finally:
             if data:
                 self.x.XFree(data)
+
+
+class SettingsManager(Connection):
+    """An XSETTINGS manager on the display's first screen, as a desktop's
+    settings daemon is: GTK takes its settings (the theme's name,
+    "Net/ThemeName") from it at start and follows their changes.  String
+    settings only; started before the programs that are to read it, it
+    needs no announcement.  A context manager: the settings go with it."""
+
+    def __init__(self, display_name, settings):
+        super().__init__(display_name)
+        try:
+            root = self.x.XDefaultRootWindow(self.dpy)
+            self.window = self.x.XCreateSimpleWindow(self.dpy, root, 0, 0, 1, 1, 0, 0, 0)
+            self._serial = 0
+            self.publish(settings)
+            selection = self.atom("_XSETTINGS_S0")
+            self.x.XSetSelectionOwner(self.dpy, selection, self.window, 0)
+            self.x.XSync(self.dpy, 0)
+            if self.x.XGetSelectionOwner(self.dpy, selection) != self.window:
+                raise ToolError("another XSETTINGS manager owns the display")
+        except BaseException:
+            self.close()
+            raise
+
+    def publish(self, settings):
+        """The settings now, {name: string}, all of them changed."""
+        self._serial += 1
+        pad = lambda b: b + bytes(-len(b) % 4)
+        data = struct.pack("<B3xII", 0, self._serial, len(settings))  # little-endian
+        for name, value in settings.items():
+            name, value = name.encode(), value.encode()
+            data += (struct.pack("<BxH", 1, len(name)) + pad(name)  # 1: a string
+                     + struct.pack("<II", self._serial, len(value)) + pad(value))
+        prop = self.atom("_XSETTINGS_SETTINGS")
+        self.x.XChangeProperty(self.dpy, self.window, prop, prop, 8, 0, data, len(data))  # 0: replace
+        self.x.XSync(self.dpy, 0)

@@ -10,7 +10,7 @@ import sys
 import tempfile
 import time
 
-from kavlintest import ToolError
+from kavlintest import ToolError, _xlib
 
 
 def require(tool):
@@ -167,6 +167,12 @@ class Display:
         env["DISPLAY"] = self.name
         return env
 
+    def settings_manager(self, settings):
+        """A desktop's settings daemon on this display (XSETTINGS), giving
+        settings ({name: string}) to the programs started after it; a
+        context manager, whose publish() changes them."""
+        return _xlib.SettingsManager(self.name, settings)
+
     def start(self, argv, env=None, cwd=None):
         """Start argv on this display; env is the whole environment (default
         this process's), DISPLAY is set here.  The program is ended with the
@@ -234,6 +240,18 @@ class Buses:
         return {"DBUS_SESSION_BUS_ADDRESS": self.address,
                 "XDG_RUNTIME_DIR": self.runtime_dir,
                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def portal_setting_changed(self, group, key, value):
+        """The desktop portal's word that a setting changed (its Settings
+        interface's SettingChanged signal), as Plasma's portal says it when
+        the colour scheme changes; value as dbus-send types it
+        ("string:BreezeDark").  Sent by this test, not by a portal: Qt's
+        KDE theme listens to it from any sender."""
+        subprocess.run(["dbus-send", "--session", "--type=signal", "/org/freedesktop/portal/desktop",
+                        "org.freedesktop.portal.Settings.SettingChanged", f"string:{group}", f"string:{key}",
+                        f"variant:{value}"],
+                       env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": self.address}, check=True,
+                       timeout=self._timeout)
 
     def use_in_this_process(self):
         """Point this process's environment at the buses, for a library

@@ -37,6 +37,8 @@ with open(_layout_file(), encoding="utf-8") as _file:
     _LAYOUT = json.load(_file)
 
 TITLE = _LAYOUT["title"]
+# The Qt the program is built with, as a tuple of ints: (6, 4, 2).
+QT_VERSION = tuple(int(part) for part in _LAYOUT["qt_version"].split("."))
 CLIENT_SIZE = tuple(_LAYOUT["client_size"])
 
 

@@ -9,8 +9,10 @@ file list, unpacks it into a scratch root (dpkg -x), validates the metainfo
 and the desktop entry, and starts the unpacked program on a private Xvfb
 under strace: its window comes up whole (pictures included, which needs the
 packaged dependencies only) and nothing under the source or build tree is
-touched.  Sanitizer builds are skipped: their programs need the sanitizer
-runtimes, which a package does not declare.
+touched.  The dependencies are checked against this release's own
+packages: those that hold the libraries the program links and the icon
+engine it loads.  Sanitizer builds are skipped: their programs need the
+sanitizer runtimes, which a package does not declare.
 """
 
 import os
@@ -32,6 +34,22 @@ def run(*argv, **kw):
     return subprocess.run(argv, capture_output=True, text=True, timeout=300, **kw)
 
 
+def owner(path):
+    """The Debian package that holds a file, or None; a path through the
+    /usr merge's links (/lib is /usr/lib) is found under either name."""
+    twin = path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path
+    for name in (path, twin):
+        r = run("dpkg-query", "--search", name)
+        if r.returncode == 0:
+            return r.stdout.split(":", 1)[0]
+    return None
+
+
+def appstream_version():
+    r = run("appstreamcli", "--version")
+    return tuple(int(n) for n in re.search(r"(\d+)\.(\d+)", r.stdout).groups())
+
+
 def cmake_cache(build_dir, name):
     with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:
         for line in f:
@@ -46,8 +64,8 @@ class Package(unittest.TestCase):
     def setUpClass(cls):
         if os.environ.get("KAVLIN_SANITIZE"):
             raise unittest.SkipTest("sanitizer build: the package is made from the plain build")
-        for tool in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "appstreamcli",
-                     "desktop-file-validate", "strace"):
+        for tool in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "dpkg-query", "objdump", "ldd",
+                     "appstreamcli", "desktop-file-validate", "strace"):
             require(tool)
         cls.build = os.path.realpath(os.environ["KAVLIN_BUILD_DIR"])
         cls.source = os.path.realpath(os.environ["KAVLIN_SOURCE_DIR"])
@@ -72,21 +90,29 @@ class Package(unittest.TestCase):
     def field(self, name):
         return run("dpkg-deb", "-f", self.deb, name).stdout.strip()
 
+    def depends(self):
+        """The package's dependencies: {package: as Depends has it}."""
+        return {re.match(r"[\w.+-]+", d.strip()).group(0): d.strip() for d in self.field("Depends").split(",")}
+
     def test_control_data(self):
         self.assertEqual(self.field("Package"), "kavlin")
         self.assertEqual(self.field("Version"), self.version)
         self.assertEqual(self.field("Architecture"), "amd64")
         self.assertTrue(self.field("Maintainer"))
         self.assertTrue(self.field("Description"))
-        depends = {re.match(r"[\w.+-]+", d.strip()).group(0): d.strip()
-                   for d in self.field("Depends").split(",")}
+        depends = self.depends()
         self.assertIn("fonts-liberation", depends)
-        self.assertIn("libqt6svg6", depends, "the SVG icon engine is a plugin shlibdeps cannot see")
         self.assertIn("qt6-translations-l10n", depends, "Qt's own texts in Russian")
-        # Computed from the binary: versioned, and the libraries it links.
-        for lib in ("libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6"):
-            self.assertIn(lib, depends)
-            self.assertRegex(depends[lib], r"\(>= [^)]+\)")
+        # Computed from the binary: the package of each library it links,
+        # as this release names it, versioned.
+        program = os.path.join(self.root, "usr/bin/kavlin")
+        needed = re.findall(r"(?m)^\s+NEEDED\s+(\S+)$", run("objdump", "-p", program).stdout)
+        found = dict(re.findall(r"(?m)^\s+(\S+) => (\S+)", run("ldd", program).stdout))
+        self.assertIn("libQt6Widgets.so.6", needed)
+        for lib in needed:
+            package = owner(found[lib])
+            self.assertIn(package, depends, f"{lib} ({found[lib]})")
+            self.assertRegex(depends[package], r"\(>= [^)]+\)")
 
     def test_file_list(self):
         listing = run("dpkg-deb", "-c", self.deb).stdout.splitlines()
@@ -106,9 +132,14 @@ class Package(unittest.TestCase):
         # As built by default there is no address to reach: validated as
         # a software centre would, network checks included.
         homepage = cmake_cache(self.build, "KAVLIN_HOMEPAGE")
+        appstream = appstream_version()
         r = run("appstreamcli", "validate", "--strict", *(["--no-net"] if homepage else []), metainfo)
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        self.assertNotRegex(r.stdout, r"(?m)^[EWI]: ", "issues beyond pedantic ones")
+        # No issue beyond pedantic ones; but AppStream 1.0 asks for a home
+        # page, and a build without one rightly lacks it: there, that
+        # warning alone, and strict validation fails on it.
+        missing = [("W", "url-homepage-missing")] if not homepage and appstream >= (1, 0) else []
+        self.assertEqual(re.findall(r"(?m)^([EWI]): \S+ (\S+)", r.stdout), missing, r.stdout + r.stderr)
+        self.assertEqual(r.returncode != 0, bool(missing), r.stdout + r.stderr)
         r = run("desktop-file-validate", desktop)
         self.assertEqual((r.returncode, r.stdout + r.stderr), (0, ""))
 
@@ -124,6 +155,10 @@ class Package(unittest.TestCase):
         self.assertEqual(component.findtext("screenshots/screenshot[@type='default']/image"),
                          f"{homepage}/docs/kavlin.png" if homepage else None)
         self.assertIsNotNone(component.find("content_rating[@type='oars-1.1']"))
+        # The developer, where this release's AppStream reads one, is the
+        # package's maintainer.
+        developer = component.findtext("developer/name" if appstream >= (1, 0) else "developer_name")
+        self.assertEqual(developer, self.field("Maintainer").split(" <")[0])
         self.assertEqual(component.findtext("provides/binary"), "kavlin")
 
     def test_installed_program_starts_from_installed_files_only(self):
@@ -147,9 +182,17 @@ class Package(unittest.TestCase):
             win.close()
             self.assertEqual(proc.wait_exit(10), 0, proc.output())
         with open(trace, encoding="utf-8", errors="replace") as f:
-            touched = [line.strip() for line in f
-                       if self.source in line or self.build in line]
+            calls = f.read().splitlines()
+        touched = [line.strip() for line in calls if self.source in line or self.build in line]
         self.assertEqual(touched[:5], [], f"{len(touched)} calls reached the source or build tree")
+        # The SVG icon engine is a plugin shlibdeps cannot see: the package
+        # that holds the one the program opened is a dependency.
+        engines = {m.group(1) for line in calls
+                   for m in [re.search(r'"([^"]*/iconengines/[^"/]*svg[^"/]*\.so)".* = \d+$', line)] if m}
+        self.assertTrue(engines, "the program opened no SVG icon engine")
+        depends = self.depends()
+        for engine in engines:
+            self.assertIn(owner(engine), depends, engine)
 
 
 if __name__ == "__main__":

@@ -7,9 +7,11 @@ One private Xvfb and one private D-Bus session serve the run.  The program
 runs in ru_RU.UTF-8 with each desktop path of PATHS: no platform theme;
 Qt's KDE theme with Breeze and Breeze Dark (a kdeglobals of the test's
 own); Qt's GTK3 theme with Adwaita, with Adwaita:dark by GTK_THEME and by
-gtk-application-prefer-dark-theme; qt6ct without a palette of its own and
-with each of the schemes it ships.  Each has a private HOME and
-XDG_CONFIG_HOME.  At start, and after two answers and "Рисовать":
+gtk-application-prefer-dark-theme, and with Adwaita-dark; qt6ct without a
+palette of its own and with each of the schemes it ships.  Each has a
+private HOME and XDG_CONFIG_HOME.  What a path gives differs with the Qt
+the program is built with (GTK_OWN_COLOURS).  At start, and after two
+answers and "Рисовать":
 
 - the theme took effect: the window's face is the theme's (its active or
   inactive button colour), and its plugin was loaded;
@@ -21,8 +23,13 @@ XDG_CONFIG_HOME.  At start, and after two answers and "Рисовать":
   ground and everything on it but the buttons, and the graphs not yet
   drawn, are the light window's pixels; where it does, the path keeps it.
 
-And qt6ct's scheme changed while the window is open, light, dark, light
-with a dark midlight and back: each time the same.
+And the desktop's colours changed while the window is open, each time the
+same: qt6ct's scheme, light, dark, light with a dark midlight and back;
+Plasma's, Breeze Dark and back (kdeglobals rewritten, then the desktop
+portal's word of it, on which Qt's KDE theme reads it again); GTK's theme,
+Adwaita-dark and back, from a settings daemon (XSETTINGS), where Qt's GTK3
+theme takes GTK's colours anew (Qt 6.4's keeps the palette it made at
+start).
 """
 
 import collections
@@ -65,11 +72,11 @@ def kdeglobals(groups):
     return write
 
 
-def gtk_settings(prefer_dark):
+def gtk_settings(theme="Adwaita", prefer_dark=False):
     def write(config):
         os.makedirs(os.path.join(config, "gtk-3.0"))
         with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w", encoding="utf-8") as f:
-            f.write("[Settings]\ngtk-theme-name=Adwaita\n")
+            f.write(f"[Settings]\ngtk-theme-name={theme}\n")
             if prefer_dark:
                 f.write("gtk-application-prefer-dark-theme=1\n")
     return write
@@ -110,6 +117,14 @@ KDE = {"QT_QPA_PLATFORMTHEME": "kde", "KDE_SESSION_VERSION": "5"}
 GTK3 = {"QT_QPA_PLATFORMTHEME": "gtk3"}
 QT6CT = {"QT_QPA_PLATFORMTHEME": "qt6ct"}
 LIGHT_FACE = (239, 239, 239)
+# Qt's GTK3 theme gives the window GTK's own colours from 6.8 on
+# (QGtk3Storage), read again whenever GTK's theme changes: Adwaita's face
+# is GTK's, its midlight (the question's ground) white, which the question
+# reads on.  6.4's gives Qt's standard palette, dark where GTK's theme is,
+# made once at start (QPlatformTheme::palette).  Dark, both have the same
+# face: Qt's dark one, and Adwaita-dark's own.
+GTK_OWN_COLOURS = kavlin.QT_VERSION >= (6, 8)
+GTK_FACE = (250, 249, 248) if GTK_OWN_COLOURS else LIGHT_FACE
 GTK_DARK_FACE = (50, 50, 50)
 
 Path = collections.namedtuple("Path", "name setup env faces plugin light")
@@ -121,10 +136,12 @@ PATHS = (
     Path("no platform theme", None, {}, {LIGHT_FACE}, None, True),
     Path("KDE Breeze", kdeglobals(BREEZE), KDE, {(252, 252, 252)}, None, False),
     Path("KDE Breeze Dark", kdeglobals(BREEZE_DARK), KDE, {(49, 54, 59)}, None, True),
-    Path("GTK3 Adwaita", gtk_settings(False), GTK3, {LIGHT_FACE}, "libqgtk3.so", True),
-    Path("GTK3 GTK_THEME=Adwaita:dark", gtk_settings(False), {**GTK3, "GTK_THEME": "Adwaita:dark"},
+    Path("GTK3 Adwaita", gtk_settings(), GTK3, {GTK_FACE}, "libqgtk3.so", not GTK_OWN_COLOURS),
+    Path("GTK3 GTK_THEME=Adwaita:dark", gtk_settings(), {**GTK3, "GTK_THEME": "Adwaita:dark"},
          {GTK_DARK_FACE}, "libqgtk3.so", True),
-    Path("GTK3 gtk-application-prefer-dark-theme", gtk_settings(True), GTK3, {GTK_DARK_FACE}, "libqgtk3.so", True),
+    Path("GTK3 gtk-application-prefer-dark-theme", gtk_settings(prefer_dark=True), GTK3, {GTK_DARK_FACE},
+         "libqgtk3.so", True),
+    Path("GTK3 Adwaita-dark", gtk_settings("Adwaita-dark"), GTK3, {GTK_DARK_FACE}, "libqgtk3.so", True),
     Path("qt6ct, no palette of its own", qt6ct_conf(None), QT6CT, {LIGHT_FACE}, "libqt6ct.so", True),
 ) + tuple(Path(f"qt6ct {s}", qt6ct_conf(s), QT6CT, qt6ct_faces(s) if os.path.isdir(QT6CT_COLORS) else set(),
                "libqt6ct.so", s not in ("dusk", "ia_ora", "simple")) for s in QT6CT_SCHEMES)
@@ -253,6 +270,29 @@ class Themes(ReaderTest):
         paths = {p.name: p for p in PATHS}
         self.run_path(paths["qt6ct ia_ora"],
                       change=[(qt6ct_conf(s), paths[f"qt6ct {s}"]) for s in ("darker", "airy", "ia_ora")])
+
+    def test_kde_at_run_time(self):
+        self.light_window()
+        paths = {p.name: p for p in PATHS}
+
+        def scheme(name, groups):
+            def change(config):
+                kdeglobals(groups)(config)
+                self.buses.portal_setting_changed("org.kde.kdeglobals.General", "ColorScheme", f"string:{name}")
+            return change
+        self.run_path(paths["KDE Breeze"], change=[(scheme("BreezeDark", BREEZE_DARK), paths["KDE Breeze Dark"]),
+                                                   (scheme("BreezeLight", BREEZE), paths["KDE Breeze"])])
+
+    def test_gtk3_at_run_time(self):
+        if not GTK_OWN_COLOURS:
+            self.skipTest("Qt's GTK3 theme before 6.8 keeps the palette it made at start")
+        self.light_window()
+        paths = {p.name: p for p in PATHS}
+        with self.display.settings_manager({"Net/ThemeName": "Adwaita"}) as daemon:
+            def theme(name):
+                return lambda config: daemon.publish({"Net/ThemeName": name})
+            self.run_path(paths["GTK3 Adwaita"], change=[(theme("Adwaita-dark"), paths["GTK3 Adwaita-dark"]),
+                                                         (theme("Adwaita"), paths["GTK3 Adwaita"])])
 
 
 if __name__ == "__main__":
