@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -1776,8 +1777,8 @@ void TestForm::questionFitsItsBoxes_data()
 void TestForm::questionFitsItsBoxes()
 {
     // Every line of the question is readable whole: no line wraps and the
-    // text stays inside its box. A line is set closer only where it would
-    // wrap otherwise, and only by a few percent.
+    // text stays inside its box, its lines evenly spaced. A line is set
+    // closer only where it would wrap otherwise, and only by a few percent.
     QFETCH(QString, answers);
     QFETCH(bool, timeVariant);
     for (const QChar c : answers) {
@@ -1820,6 +1821,14 @@ void TestForm::questionFitsItsBoxes()
                 QStringLiteral("%1 line %2: %3").arg(box->objectName()).arg(b.blockNumber()).arg(b.text()).toUtf8();
             QCOMPARE(p.text(), b.text());
             QVERIFY2(b.layout()->lineCount() == 1, where);
+            // Line under line at the layout table's pitch, where the box
+            // shows them, every run of glyphs standing the font's ascent
+            // below its line's top.
+            const int top = box->cursorRect(QTextCursor(b)).top();
+            QCOMPARE(top, b.blockNumber() * FormLayout::QuestionLinePitch);
+            for (const QGlyphRun &run : b.layout()->lineAt(0).glyphRuns())
+                QCOMPARE(b.layout()->position().y() + run.positions().first().y(),
+                         top + QFontMetricsF(box->font()).ascent());
             const bool wrapsPlain = p.layout()->lineCount() > 1;
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();

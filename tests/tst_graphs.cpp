@@ -74,30 +74,38 @@ QString ChangedOutside(const QImage &before, const QImage &after, const TPixelRe
 
 // How a pixel reads from a distance: dark ink (lines, curves, text), the
 // light colour of faded trails, or background (with the pale grey edges of
-// smoothed glyphs, whose shades differ from size to size).
-enum Tone { Background, Light, Ink };
+// smoothed glyphs, whose shades differ from size to size). A smoothed
+// edge within a few shades of the ink's limit reads as either: its shade
+// is the font's and the rasteriser's (the foot of an 8-point "3" is 124 in
+// Liberation 1.07 and 128 in 2.1).
+enum Tone { Background, Light, Ink, Edge };
 Tone ToneOf(uint rgb)
 {
     const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
     const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
-    if (lo < 128)
+    if (lo < 128 - 16)
         return Ink;
+    if (lo < 128 + 16)
+        return Edge;
     return lo < 235 && hi - lo >= 16 ? Light : Background;
 }
 
-// Pixels of one tone in a that have none of that tone in b within d.
+// Pixels of ink or light in a that have none of that tone in b within d,
+// an edge counting as ink.
 int Unmatched(const QImage &a, const QImage &b, int d, QString *first)
 {
     int n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const Tone t = ToneOf(at(a, x, y));
-            if (t == Background)
+            if (t == Background || t == Edge)
                 continue;
             bool found = false;
             for (int v = std::max(0, y - d); v <= std::min(b.height() - 1, y + d) && !found; ++v)
-                for (int u = std::max(0, x - d); u <= std::min(b.width() - 1, x + d) && !found; ++u)
-                    found = ToneOf(at(b, u, v)) == t;
+                for (int u = std::max(0, x - d); u <= std::min(b.width() - 1, x + d) && !found; ++u) {
+                    const Tone near = ToneOf(at(b, u, v));
+                    found = near == t || (t == Ink && near == Edge);
+                }
             if (!found && n++ == 0)
                 *first = QStringLiteral("(%1,%2)").arg(x).arg(y);
         }
@@ -402,9 +410,9 @@ void TestGraphs::denseLikeStandard()
 {
     // Every line, text and point lies where the standard graph, enlarged,
     // has it, within a pixel or two: glyphs of a larger size differ a little
-    // in shape and a dotted line may end on a dot instead of a gap, a few
-    // stray pixels in all, while a label left at its standard offset misses
-    // with most of its ink.
+    // in shape, and a dotted line may end on a dot instead of a gap, the
+    // pixels of one dot's end at most, while a label left at its standard
+    // offset misses with most of its ink.
     QFETCH(qreal, ratio);
     QImage left1, right1, left, right;
     TGraphs standard(left1, right1, {400, 320}, 1);
@@ -415,7 +423,7 @@ void TestGraphs::denseLikeStandard()
     Paint(standard);
     Paint(dense);
     QCOMPARE(left.devicePixelRatio(), ratio);
-    const int d = ratio < 2 ? 2 : 3, allowed = 8;
+    const int d = ratio < 2 ? 2 : 3, allowed = 6;
     for (const auto &[name, small, big] : {std::tuple{"left", left1, left}, std::tuple{"right", right1, right}}) {
         const QImage enlarged = small.scaled(big.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         QString first;

@@ -70,6 +70,9 @@ inline constexpr TPlace QDescr{"QDescr", "QPanel", 8, 8, 752, 92};
 inline constexpr TPlace QButton1{"QButton1", "QPanel", 154, 128, 184, 32};
 inline constexpr TPlace QButton2{"QButton2", "QPanel", 350, 128, 184, 32};
 inline constexpr TPlace StartStopButton{"StartStopButton", "QPanel", 6, 128, 92, 32};
+// The question boxes' lines lie this many pixels apart, top to top, in any
+// font engine: the description's five lines fill its box.
+inline constexpr int QuestionLinePitch = 18;
 
 // Every place above, each parent before its children.
 inline constexpr TPlace Places[] = {

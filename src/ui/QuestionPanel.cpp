@@ -41,6 +41,7 @@ TQuestionPanel::TQuestionPanel(QWidget *parent)
     const auto richEdit = [this](const FormLayout::TPlace &place) {
         auto *e = Place<RichEdit>(this, place);
         e->setFont(FormFont(QStringLiteral("Arial"), 15));
+        e->SetLinePitch(FormLayout::QuestionLinePitch);
         e->SetText(QStringLiteral("RichEdit1"));
         e->ShowComposition();
         return e;

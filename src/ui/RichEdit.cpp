@@ -1,6 +1,7 @@
 #include "RichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -48,6 +49,17 @@ void RichEdit::SetText(const QString &text)
 
 void RichEdit::ShowComposition()
 {
+    if (FLinePitch > 0) {
+        // A line is as high as the font's line spacing, rounded up; the
+        // distance below it makes up the pitch, so that the glyphs stay
+        // where they stand in that line.
+        QTextBlockFormat pitch;
+        pitch.setLineHeight(FLinePitch - std::ceil(QFontMetricsF(font()).lineSpacing()),
+                            QTextBlockFormat::LineDistanceHeight);
+        QTextCursor composition(&FComposition);
+        composition.select(QTextCursor::Document);
+        composition.mergeBlockFormat(pitch);
+    }
     // One edit: the box's old text goes and the composition comes in a
     // single change of the document. Every character brings its own format,
     // so nothing the user clicked or selected before carries over.

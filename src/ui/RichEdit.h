@@ -38,6 +38,14 @@ public:
     // Shows the composition in place of the text shown.
     void ShowComposition();
 
+    // Sets the lines this many pixels apart, top to top, rather than at the
+    // font's own line spacing, which depends on the font engine: Qt 6.8
+    // leaves out the line gap of the font's hhea table where it takes the
+    // OS/2 table's Windows ascent and descent, which 6.4 adds (Liberation
+    // Sans at 15 px: lines 17 px apart instead of 18). Takes effect from
+    // the next composition shown.
+    void SetLinePitch(int pixels) { FLinePitch = pixels; }
+
     // Letter spacing, in percent of the normal, of the closest setting
     // FitLines uses, and the step it tries them in.
     static constexpr double TightestSpacing = 95;
@@ -46,4 +54,5 @@ public:
 private:
     QTextDocument FComposition;
     QTextCursor FSelection;
+    int FLinePitch = 0; // none set: the font's own
 };
