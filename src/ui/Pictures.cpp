@@ -1,6 +1,7 @@
 #include "Pictures.h"
 
 #if !KAVLIN_SVG_PICTURES
+#include "QtVersions.h"
 #include "StoredPicture.h"
 
 #include <QApplication>
@@ -21,8 +22,8 @@ namespace {
 // decoder runs before the window's first frame. This engine reads the sizes
 // from the headers and takes a density's pixels when a screen first draws
 // it, and otherwise draws exactly as Qt's own icon of the three would: the
-// density nearest the screen's (the lower of two as near), shrunk to fit a
-// smaller size, and disabled or active as the style makes it.
+// density its Qt picks for the screen's, shrunk to fit a smaller size, and
+// disabled or active as the style makes it.
 class TPictureEngine final : public QIconEngine
 {
 public:
@@ -47,17 +48,30 @@ public:
         return sizes;
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override { return Shown(size, mode, 1.0); }
 
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap pm = Density(Nearest(scale));
+        return Shown(QtVersions::IconEngineGetsDevicePixels ? size : size * scale, mode, scale);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, Shown(rect.size() * ratio, mode, ratio));
+    }
+
+private:
+    QString File(int k) const { return QStringLiteral(":/") + StoredPicture::FileName(FName, k + 1); }
+
+    // The picture for a screen of density scale, fitted within pixels.
+    QPixmap Shown(const QSize &pixels, QIcon::Mode mode, qreal scale)
+    {
+        QPixmap pm = Density(Chosen(scale));
         if (pm.isNull())
             return pm;
-        const QSize actual = Fitted(pm.size(), size);
+        const QSize actual = Fitted(pm.size(), pixels);
         const QString key = QStringLiteral("kavlin_picture_%1_%2_%3_%4x%5")
                                 .arg(pm.cacheKey())
                                 .arg(int(mode))
@@ -80,24 +94,21 @@ public:
         return pm;
     }
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    // The index of the density that Qt's icon of the three draws at scale.
+    int Chosen(qreal scale) const
     {
-        const QPaintDevice *device = painter->device();
-        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
-        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
-    }
-
-private:
-    QString File(int k) const { return QStringLiteral(":/") + StoredPicture::FileName(FName, k + 1); }
-
-    // The index of the density nearest scale; of two as near, the lower.
-    int Nearest(qreal scale) const
-    {
-        int best = 0;
-        for (int k = 1; k < int(FDensities.size()); ++k)
-            if (std::abs(k + 1 - scale) < std::abs(best + 1 - scale))
-                best = k;
-        return best;
+        const int count = int(FDensities.size());
+        if constexpr (QtVersions::IconEnlargesNearestDensity) {
+            int best = 0; // of two as near, the lower
+            for (int k = 1; k < count; ++k)
+                if (std::abs(k + 1 - scale) < std::abs(best + 1 - scale))
+                    best = k;
+            return best;
+        }
+        for (int k = 0; k < count; ++k)
+            if (k + 1 >= scale)
+                return k;
+        return count - 1;
     }
 
     // The picture at density k + 1, made on first use.
