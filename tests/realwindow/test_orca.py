@@ -100,13 +100,20 @@ class Session:
         return self.nodes[("push button", name)].getState().contains(self.test.pyatspi.STATE_FOCUSED)
 
     def focus_on(self, name, key):
+        """key until the button called name has the focus, and Orca has
+        presented it: a slow Orca presents a focus late, with the name the
+        button has by then, and would seem to announce the next key's
+        change itself."""
+        start, moved = self.orca.mark(), False
         for _ in range(8):
             if self.focused(name):
-                return
-            mark = self.orca.mark()
+                break
+            mark, moved = self.orca.mark(), True
             self.win.key(key)
             self.orca.wait_speech(lambda s: True, since=mark, timeout=10 * self.test.slow, quiet=0.3)
         self.test.assertTrue(self.focused(name), f"{key} never reached {name!r}")
+        if moved:
+            self.orca.wait_speech(lambda s: s.startswith(name), since=start, timeout=10 * self.test.slow)
 
     def close(self, failed):
         if failed:
