@@ -30,12 +30,12 @@ namespace {
 
 // Enter presses a focused push button, as the space bar does. It reaches the
 // button as any key does, not as a shortcut: Qt matches its shortcuts before
-// it hands a key to a screen reader on the accessibility bus, so the reader
-// never had a shortcut's key, and its own command on that key (Orca's "Where
-// am I", the keypad's Enter) pressed the button. The keypad's Enter presses
-// nothing, being that command; nor do Enter and the space bar pressed as a
-// reader's command (Caps Lock held: Orca's laptop keys), however late the
-// reader answers.
+// it hands a key to a screen reader on the accessibility bus (6.4 and 6.8
+// alike), so the reader never had a shortcut's key, and its own command on
+// that key (Orca's "Where am I", the keypad's Enter) pressed the button. The
+// keypad's Enter presses nothing, being that command; nor do Enter and the
+// space bar pressed as a reader's command (Caps Lock held: Orca's laptop
+// keys), however late the reader answers.
 class EnterPresses : public QObject
 {
 public:

@@ -18,4 +18,10 @@ inline constexpr bool IconEngineGetsDevicePixels = QT_VERSION < QT_VERSION_CHECK
 // density at or above the screen's (the highest where none is) and shrinks it.
 inline constexpr bool IconEnlargesNearestDensity = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
 
+// Qt's AT-SPI bridge tells readers of a new accessible name or description
+// with the object's path as the PropertyChange's data, where readers take the
+// new text (Orca logs "bad content" and says nothing). Mended by 6.8, whose
+// bridge sends the text.
+inline constexpr bool AtSpiChangeCarriesPath = QT_VERSION < QT_VERSION_CHECK(6, 8, 0);
+
 } // namespace QtVersions

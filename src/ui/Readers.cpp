@@ -7,6 +7,7 @@
 #if QT_CONFIG(accessibility)
 
 #include "Controls.h"
+#include "QtVersions.h"
 #include "RichEdit.h"
 
 #include <QAbstractSlider>
@@ -446,13 +447,12 @@ void SetReaderName(QWidget *control, const QString &name)
 
 namespace {
 
-// Qt 6.4 tells AT-SPI of a new name or description with the object itself
-// as the event's data, where readers take the new text (Orca drops it as
-// bad content and says nothing): the change is told here as AT-SPI has it,
-// on the connection to the accessibility bus that Qt's bridge opened (and
-// named "a11y"), so that it comes from the object readers know. Sent, not
-// called: nothing waits for the bus.
-void TellReaders(QWidget *control, const char *property, const QString &value)
+// Tells AT-SPI of a change of the control's name or description (which) as
+// AT-SPI has it, the new text as the event's data, on the connection to the
+// accessibility bus that Qt's bridge opened (and named "a11y"), so that it
+// comes from the object readers know. Sent, not called: nothing waits for
+// the bus.
+void TellReaders(QWidget *control, QAccessible::Text which)
 {
 #if KAVLIN_ATSPI
     if (!QAccessible::isActive())
@@ -464,27 +464,40 @@ void TellReaders(QWidget *control, const char *property, const QString &value)
     QDBusMessage event =
         QDBusMessage::createSignal(QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(node)),
                                    QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
-    event << QString::fromLatin1(property) << 0 << 0 << QVariant::fromValue(QDBusVariant(value)) << QVariantMap();
+    event << (which == QAccessible::Name ? QStringLiteral("accessible-name") : QStringLiteral("accessible-description"))
+          << 0 << 0 << QVariant::fromValue(QDBusVariant(node->text(which))) << QVariantMap();
     bus.send(event);
 #else
     Q_UNUSED(control);
-    Q_UNUSED(property);
-    Q_UNUSED(value);
+    Q_UNUSED(which);
 #endif
 }
 
-// Makes a change that TellReaders tells of, keeping Qt's own broken event
-// from readers: Qt drops an event whose object's interface is not valid, and
-// the control's is not while the change is made. (The one other hold on that
+// Makes a change that TellReaders tells of, keeping Qt's own event from
+// readers: Qt drops an event whose object's interface is not valid, and the
+// control's is not while the change is made. (The one other hold on that
 // event is an update handler, which takes every event from Qt's bridge and
-// could hand the others back only through Qt's private classes.) Where the
-// bridge is another (Windows' UI Automation), its own event is right and goes
-// out.
+// could hand the others back only through Qt's private classes.)
 template <class Change> void Quietly(QWidget *control, Change change)
 {
-    control->setProperty(QuietProperty, bool(KAVLIN_ATSPI));
+    control->setProperty(QuietProperty, true);
     change();
     control->setProperty(QuietProperty, false);
+}
+
+// Makes a change of the control's name or description (which), told to
+// readers once. Where Qt's AT-SPI bridge sends such a change without the new
+// text, the window tells it instead of Qt; elsewhere (a mended bridge, or
+// Windows' UI Automation) Qt's own event is right and goes out.
+template <class Change> void ChangeForReaders(QWidget *control, QAccessible::Text which, Change change)
+{
+    constexpr bool windowTells = KAVLIN_ATSPI && QtVersions::AtSpiChangeCarriesPath;
+    if (!windowTells) {
+        change();
+        return;
+    }
+    Quietly(control, change);
+    TellReaders(control, which);
 }
 
 // The mark of a reader's command: a modifier bit that no keyboard sets. The
@@ -497,17 +510,14 @@ void SetReaderDescription(QWidget *control, const QString &description)
 {
     if (control->accessibleDescription() == description)
         return;
-    Quietly(control, [&] { control->setAccessibleDescription(description); });
-    TellReaders(control, "accessible-description", description);
+    ChangeForReaders(control, QAccessible::Description, [&] { control->setAccessibleDescription(description); });
 }
 
 void SetButtonText(QAbstractButton *button, const QString &text)
 {
     if (button->text() == text)
         return;
-    Quietly(button, [&] { button->setText(text); });
-    if (button->accessibleName().isEmpty()) // the caption is its name
-        TellReaders(button, "accessible-name", text);
+    ChangeForReaders(button, QAccessible::Name, [&] { button->setText(text); });
 }
 
 void TReaderKeys::Note(QEvent *event)

@@ -30,9 +30,10 @@ void ShowAsGraphicToReaders(QWidget *control);
 // A screen reader's own commands. Orca takes a key pressed while its
 // modifier is held (Insert, or Caps Lock on its laptop layout) for itself,
 // but where it answers the accessibility bus late, Qt hands the key on to
-// the window all the same. TReaderKeys, shown every event before Qt's
-// bridge sees it, marks such a key as it happens; IsReaderCommand tells the
-// window later that the key was the reader's.
+// the window all the same (after 100 ms, in 6.4 and 6.8 alike). TReaderKeys,
+// shown every event before Qt's bridge sees it, marks such a key as it
+// happens; IsReaderCommand tells the window later that the key was the
+// reader's.
 class TReaderKeys
 {
 public:

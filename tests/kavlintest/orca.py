@@ -25,10 +25,12 @@ parallel runs neither kill nor block one another; each Orca is ended by its
 own id.
 """
 
+import functools
 import json
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import time
 
@@ -46,13 +48,43 @@ _LAUNCHER = (
     "                        open=lambda *a, **k: builtins.open(*a, buffering=1, **k))\n"
     "del sys.argv[1]\n"
     "sys.exit(main())\n")
-READY = "ORCA: Starting ATSPI registry."
 # One utterance: the text runs to the quote that the voice's settings (or
 # None) and the end of the line follow; a text may hold line breaks.
 _SPEECH = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(?:\{[^\n]*\}|None)?\n", re.S)
 # Orca's laptop keyboard layout: Caps Lock is its modifier, "Where am I" is
 # Caps Lock+Enter.
 LAPTOP = {"keyboardLayout": 2, "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}
+
+
+@functools.cache
+def version():
+    """The installed Orca's version, as a tuple of ints: Orca's own
+    platform module says it, in a Python isolated from our modules (-I)."""
+    out = subprocess.run(["/usr/bin/python3", "-I", "-c", "import orca.orca_platform as p; print(p.version)"],
+                         capture_output=True, text=True, timeout=60, check=True).stdout
+    return tuple(int(n) for n in re.findall(r"\d+", out))
+
+
+class Says:
+    """What differs in what Orca writes and says from one version to the
+    next, decided here alone by its version: the line its debug log has
+    once it listens to the accessibility bus, and how "Where am I" presents
+    a push button (Orca speaks Russian here): its name, the role's words
+    and its description in one utterance (Orca 43: "нажимаемая кнопка"), or
+    the name and the role's words, then the description (Orca 48:
+    "кнопка.")."""
+
+    def __init__(self, orca_version):
+        newer = orca_version >= (48,)
+        self.ready = "ORCA: Starting Atspi main event loop" if newer else "ORCA: Starting ATSPI registry."
+        self._where_am_i = ("{name} кнопка.", "{description}") if newer else (
+            "{name} нажимаемая кнопка {description}",)
+
+    def where_am_i(self, name, description):
+        """The utterances, in order, of "Where am I" on the push button
+        called name that has description, their blanks and line breaks as
+        single blanks."""
+        return [" ".join(u.format(name=name, description=description).split()) for u in self._where_am_i]
 
 
 def available():
@@ -66,14 +98,15 @@ def available():
 class Orca:
     """Orca on display with the session bus of buses; a context manager
     that ends Orca and its speech-dispatcher, each by its own id.  settings
-    are Orca's preferences (LAPTOP, say); locale the language it speaks."""
+    are Orca's preferences (LAPTOP, say); locale the language it speaks.
+    says (a Says) is what the installed Orca says, once it runs."""
 
     def __init__(self, display, buses, locale="ru_RU.UTF-8", timeout=60.0, settings=None):
         self._display, self._buses = display, buses
         self._locale, self._timeout = locale, timeout
         self._settings = settings or {}
         self.home = self.log_path = None
-        self._speechd = self.process = None
+        self._speechd = self.process = self.says = None
 
     def _env(self):
         # A module called "orca" on PYTHONPATH would hide Orca's own.
@@ -124,7 +157,8 @@ class Orca:
             self.log_path = os.path.join(self.home, "orca-debug.out")
             self.process = self._display.start(
                 ["/usr/bin/python3", "-c", _LAUNCHER, ORCA, "--debug-file", self.log_path], env=env)
-            self._wait(lambda: READY in self.log(), "Orca's start")
+            self.says = Says(version())
+            self._wait(lambda: self.says.ready in self.log(), "Orca's start")
         except BaseException:
             self.__exit__()
             raise

@@ -23,7 +23,7 @@ import warnings
 from kavlintest import kavlin, poll
 from kavlintest.display import Buses, Display
 
-__all__ = ["EventLog", "ReaderTest", "find_app", "import_pyatspi", "walk_tree"]
+__all__ = ["EventLog", "ReaderTest", "find_app", "import_pyatspi", "role_name", "walk_tree"]
 
 
 def import_pyatspi():
@@ -39,11 +39,26 @@ def import_pyatspi():
     return pyatspi
 
 
-def walk_tree(acc, parent_name=""):
-    """(role, name, accessible, parent's name) for acc and all below it.
-    A node that goes away while being read is skipped."""
+def role_name(acc):
+    """acc's role as the tests spell it: the name of AT-SPI's constant
+    ("push button" for ROLE_PUSH_BUTTON), whatever the library calls the
+    role (at-spi2-core 2.56 calls that one "button", 2.46 "push button").
+    A role newer than pyatspi's constants keeps the library's name."""
+    import pyatspi
+    role = acc.getRole()
     try:
-        role, name, n = acc.getRoleName(), acc.name, acc.childCount
+        constant = str(pyatspi.Role(role))
+    except KeyError:
+        return acc.getRoleName()
+    return constant.removeprefix("ROLE_").lower().replace("_", " ")
+
+
+def walk_tree(acc, parent_name=""):
+    """(role, name, accessible, parent's name) for acc and all below it,
+    the role as role_name() gives it.  A node that goes away while being
+    read is skipped."""
+    try:
+        role, name, n = role_name(acc), acc.name, acc.childCount
     except Exception:
         return
     yield role, name, acc, parent_name
@@ -84,7 +99,7 @@ class Event:
         self.type = e.type
         self.source = e.source
         try:
-            self.role, self.name = e.source.getRoleName(), e.source.name
+            self.role, self.name = role_name(e.source), e.source.name
         except Exception:
             self.role = self.name = None
         self.detail1 = e.detail1

@@ -22,7 +22,7 @@ import time
 from kavlintest import kavlin, pictures, poll, runner
 from kavlintest.kavlin import (AFROM_DOWN, AFROM_UP, ATO_DOWN, ATO_UP, PICTURE,
                                START_STOP, SWAP, TITLE, WALK)
-from kavlintest.readers import ReaderTest, walk_tree
+from kavlintest.readers import ReaderTest, role_name, walk_tree
 from kavlintest.window import park_pointer
 
 GRAPHS = {"left": kavlin.LEFT_GRAPH, "right": kavlin.RIGHT_GRAPH}
@@ -113,7 +113,7 @@ class ScreenReader:
         nodes, writable = [], []
 
         def walk(acc, depth):
-            role, name = acc.getRoleName(), acc.name
+            role, name = role_name(acc), acc.name
             nodes.append((depth, role, name))
             if role == "text":
                 state = acc.getState()

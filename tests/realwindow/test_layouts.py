@@ -8,11 +8,11 @@ One private Xvfb and one private D-Bus session serve the run; the
 keyboard's layouts are set on the display with setxkbmap: "ru" alone,
 "ru,us" and "us".  The keys are sent by what the first layout has on them
 (Ctrl+Я where "us" has Ctrl+Z), so that xdotool never borrows a spare key
-for a Latin letter the layout lacks.  After two answers, each step of STEPS
-leaves the interval and the question as it says: exactly one step of the
-history each (a key taken twice, or by two of the window's keys at once,
-would show), with the focus on the walk button, in the description or in a
-bound.
+for a Latin letter the layout lacks.  After three answers, each step of
+STEPS leaves the interval and the question as it says: exactly one step of
+the history each, with the focus on the walk button, in the description or
+in a bound.  Each step leaves another of its kind to take, so that a key
+taken twice, or by two of the window's keys at once, would show.
 """
 
 import subprocess
@@ -27,13 +27,15 @@ KEYS = {"z": "Cyrillic_ya", "y": "Cyrillic_en", "d": "Cyrillic_ve"}
 # it stays on the walk button, which gave the answers), the state after:
 # one of those the answers passed through, or the other question)
 STEPS = (
+    ("ctrl+z", None, "two answers"),
     ("ctrl+z", None, "one answer"),
-    ("ctrl+z", None, "start"),
-    ("ctrl+y", None, "one answer"),
+    ("ctrl+y", None, "two answers"),
+    ("ctrl+z", None, "one answer"),
     ("ctrl+shift+z", None, "two answers"),
     ("ctrl+d", None, "switched"),
     ("ctrl+z", kavlin.DESCRIPTION_HEADING, "two answers"),
-    ("ctrl+y", kavlin.centre(kavlin.AFROM), "switched"),
+    ("ctrl+z", kavlin.centre(kavlin.AFROM), "one answer"),
+    ("ctrl+y", kavlin.centre(kavlin.AFROM), "two answers"),
 )
 
 
@@ -52,7 +54,7 @@ class Layouts(ReaderTest):
                 return tuple(nodes[("text", n)].queryText().getText(0, -1) for n in ("a₂ от", "a₂ до", "Вопрос"))
 
             states = {"start": state()}
-            for what in ("one answer", "two answers"):
+            for what in ("one answer", "two answers", "three answers"):
                 win.click(*kavlin.WALK)
                 states[what] = poll(state, lambda s: s not in states.values(), timeout=10 * self.slow)
             for keys, focus, want in STEPS:

@@ -5,19 +5,20 @@ Usage: PYTHONPATH=tests /usr/bin/python3 test_orca.py PATH/TO/kavlin
 [unittest options] (or set KAVLIN_BINARY).
 
 One private Xvfb and one private D-Bus session with its accessibility bus
-serve the run; Orca 43 reads the window there, speaking Russian into
-nothing, and its debug log is read (kavlintest.orca).  The focus is on "Я
+serve the run; Orca (43 on Debian 12, 48 on Debian 13) reads the window
+there, speaking Russian into nothing, and its debug log is read
+(kavlintest.orca, which knows what each version says).  The focus is on "Я
 сразу пойду пешком" unless said otherwise.
 
 - In ru_RU.UTF-8 and en_US.UTF-8: an answer by the space bar, Ctrl+Z,
-  Ctrl+Y, Ctrl+D and an answer by Enter each have Orca say the new
-  question once, whole, with the focus kept; "Where am I" (the keypad's
-  Enter) moves no bound and has Orca present the button with its question;
-  on the start button the space bar twice has Orca say "Остановить", then
-  "Рисовать", once each.  Orca logs no bad content and no event it could
-  not process.
+  Ctrl+Y, Ctrl+Shift+Z, Ctrl+D and an answer by Enter each have Orca say
+  the new question once, whole, with the focus kept; "Where am I" (the
+  keypad's Enter) moves no bound and has Orca present the button with its
+  question, as its version does, the question once; on the start button
+  the space bar twice has Orca say "Остановить", then "Рисовать", once
+  each.  Orca logs no bad content and no event it could not process.
 - Orca's laptop layout: "Where am I" (Caps Lock+Enter) moves no bound and
-  presents the button, each of three times.
+  presents the button with its question once, each of three times.
 - A flood of keys while Orca is slow, first stopped (every key Qt hands it
   waits out Qt's 100 ms), then stopped and continued by turns: spaces mixed
   with "Where am I" of both layouts give exactly one answer per space.
@@ -42,6 +43,8 @@ STEPS = (
     ("walk", "space", True, True),
     ("undo", "ctrl+z", True, True),
     ("redo", "ctrl+y", True, True),
+    ("undo again", "ctrl+z", True, True),
+    ("redo by Ctrl+Shift+Z", "ctrl+shift+z", True, True),
     ("switch", "ctrl+d", True, False),
     ("walk by Enter", "Return", True, True),
     ("where am I", "KP_Enter", False, False),
@@ -52,6 +55,12 @@ WHERE_AM_I = ("KP_Enter", "Caps_Lock+Return")
 
 def words(text):
     return " ".join(text.split())
+
+
+def presents(said, want):
+    """Whether the utterances want come one after another in said."""
+    heard = [words(u) for u in said]
+    return any(heard[i:i + len(want)] == want for i in range(len(heard)))
 
 
 def walked(answers, locale):
@@ -91,13 +100,20 @@ class Session:
         return self.nodes[("push button", name)].getState().contains(self.test.pyatspi.STATE_FOCUSED)
 
     def focus_on(self, name, key):
+        """key until the button called name has the focus, and Orca has
+        presented it: a slow Orca presents a focus late, with the name the
+        button has by then, and would seem to announce the next key's
+        change itself."""
+        start, moved = self.orca.mark(), False
         for _ in range(8):
             if self.focused(name):
-                return
-            mark = self.orca.mark()
+                break
+            mark, moved = self.orca.mark(), True
             self.win.key(key)
             self.orca.wait_speech(lambda s: True, since=mark, timeout=10 * self.test.slow, quiet=0.3)
         self.test.assertTrue(self.focused(name), f"{key} never reached {name!r}")
+        if moved:
+            self.orca.wait_speech(lambda s: s.startswith(name), since=start, timeout=10 * self.test.slow)
 
     def close(self, failed):
         if failed:
@@ -137,7 +153,7 @@ class OrcaSpeaks(ReaderTest):
                     spoken = [u for u in said if now in words(u)]
                     self.assertEqual(len(spoken), 1, said)
                     if what == "where am I":
-                        self.assertTrue(words(spoken[0]).startswith(WALK), spoken)
+                        self.assertTrue(presents(said, s.orca.says.where_am_i(WALK, now)), said)
                     else:
                         self.assertEqual(words(spoken[0]), now)
                     self.assertEqual(s.interval() != bounds, moves, s.interval())
@@ -166,10 +182,12 @@ class OrcaSpeaks(ReaderTest):
             bounds = s.interval()
             for k in range(3):
                 with self.subTest(time=k + 1):
-                    mark = s.orca.mark()
+                    question, mark = s.question(), s.orca.mark()
                     s.win.key("Caps_Lock+Return")
-                    said = s.orca.wait_speech(lambda u: words(u).startswith(WALK) and s.question() in words(u),
-                                              since=mark, timeout=10 * self.slow, quiet=1.0 * self.slow)
+                    said = s.orca.wait_speech(lambda u: question in words(u), since=mark,
+                                              timeout=10 * self.slow, quiet=1.0 * self.slow)
+                    self.assertTrue(presents(said, s.orca.says.where_am_i(WALK, question)), said)
+                    self.assertEqual(sum(question in words(u) for u in said), 1, said)
                     self.assertEqual(s.interval(), bounds, said)
 
     def test_keys_while_orca_is_slow(self):
