@@ -18,8 +18,11 @@ of its own, with a private session bus, both ended with the browser.
 For the screen readers' checks every engine takes screen=Screen(...): it
 then runs on that display and its buses, which it shares with the checks'
 own reader (pyatspi) and outlives, and puts its pages on the accessibility
-bus (Chromium not headless then, with --force-renderer-accessibility;
-Firefox told that a reader is there, GNOME_ACCESSIBILITY=1).
+bus (Chromium not headless then, with --force-renderer-accessibility and
+told that a reader is there, ACCESSIBILITY_ENABLED=1; Firefox told so with
+GNOME_ACCESSIBILITY=1).  Neither rests on the desktop's setting
+toolkit-accessibility, which Orca turns on for good and a fresh machine has
+off.
 
 - ENGINES:        {name: browser class}; each class takes (language,
                   viewport[, screen]) and gives a fresh browser with an empty profile,
@@ -259,7 +262,7 @@ class Browser:
         o.add_experimental_option("prefs", {"intl.accept_languages": f"{self.language},{primary}"})
         o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         try:
-            env = None if self.screen is None else self.screen.env()
+            env = None if self.screen is None else self.screen.env({"ACCESSIBILITY_ENABLED": "1"})
             self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=o)
         except Exception:
             shutil.rmtree(self.profile, ignore_errors=True)
