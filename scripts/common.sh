@@ -1,7 +1,31 @@
-# Shell shared by scripts/windows and scripts/web: sourced, not run. Both
-# build a static Qt from Debian's own qt6-base source of the host's version.
+# Shell shared by the scripts: sourced, not run. scripts/windows and
+# scripts/web both build a static Qt from Debian's own qt6-base source of the
+# host's version.
 
 log() { printf '== %s\n' "$*"; }
+
+# apt-get with these arguments. While another apt holds one of its locks
+# (the package lists' during an update, dpkg's, the downloads'), as a
+# desktop's daily update or another of these scripts may, it says so once
+# and tries again until that one is done; any other failure is its own.
+apt_get() {
+    local out status said=""
+    local busy='Could not get lock|Unable to (acquire|lock)'
+    while :; do
+        status=0
+        out=$(DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>&1) || status=$?
+        if ((status)) && grep -qE "$busy" <<<"$out"; then
+            if [[ -z $said ]]; then
+                log "Waiting for another package manager: $(grep -m1 -E "$busy" <<<"$out" | sed 's/^E: //')"
+                said=1
+            fi
+            sleep 1
+            continue
+        fi
+        ((status == 0)) || printf '%s\n' "$out" >&2
+        return "$status"
+    done
+}
 
 # Installs the Debian packages given that are not installed yet.
 apt_install() {
@@ -11,9 +35,8 @@ apt_install() {
     done
     ((${#missing[@]})) || return 0
     log "Installing: ${missing[*]}"
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}" >/dev/null
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # What names one build of Qt: the version, the lines in qt_tools (a
@@ -50,7 +73,7 @@ Suites: $suite
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-        apt-get -o DPkg::Lock::Timeout=900 update -qq
+        apt_get update -qq
     fi
     local dsc=$work/qt6-base_${qt_version#*:}.dsc
     if [[ ! -f $dsc ]]; then

@@ -2,6 +2,7 @@
 # Installs what building, running and testing Kavlin need on Debian 12 or
 # 13, only when it is missing, and generates the two locales the tests use.
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
 packages=(
     cmake g++ make qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n qt6-l10n-tools libgl-dev libboost-dev
@@ -16,15 +17,7 @@ packages=(
 if [[ $(. /etc/os-release && echo "$VERSION_CODENAME") != bookworm ]]; then
     packages+=(qt6-svg-plugins)
 fi
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+apt_install "${packages[@]}"
 
 for l in ru_RU.UTF-8 en_US.UTF-8; do
     if ! locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}"; then
